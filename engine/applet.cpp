@@ -1,0 +1,2 @@
+// The applet table of the multi-call program.
+#include "applet.h"

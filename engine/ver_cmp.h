@@ -1,0 +1,2 @@
+// Unit ver_cmp: version comparison.
+#pragma once

@@ -1,0 +1,4 @@
+// The flashcp applet.
+#pragma once
+
+int FLASHCP_Main(int argc, char **argv);

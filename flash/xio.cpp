@@ -1,0 +1,2 @@
+// I/O wrappers of the applets.
+#include "xio.h"

@@ -1,0 +1,3 @@
+// I/O wrappers of the applets: on failure they report and end the process
+// with status 1.
+#pragma once

@@ -1,0 +1,28 @@
+// The log line: "%s %s[%s %d]" (date, time, source file, line) and the message.
+#pragma once
+
+#include <cstdio>
+
+// Open log stream, or none; opened and closed by the driver.
+extern FILE *g_pstLogFile;
+
+// Writes one log line when the log is open; flushes it at once.
+void UPDATE_LogLine(const char *pszFile, int iLine, const char *pszFmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Closes the log (excluding concurrent writers); later lines are skipped.
+void UPDATE_LogClose(void);
+
+// Log line for the statement's own file and line.
+#define UPDATE_LOG(...) UPDATE_LogLine(__FILE_NAME__, __LINE__, __VA_ARGS__)
+
+// The same message as a log line, then on standard output (flushed).
+#define UPDATE_LOG_OUT(...)                                        \
+    do {                                                           \
+        UPDATE_LogLine(__FILE_NAME__, __LINE__, __VA_ARGS__);      \
+        std::printf(__VA_ARGS__);                                  \
+        std::fflush(stdout);                                       \
+    } while (0)
+
+// Stands in place of every password on a log line or on standard output.
+#define UPDATE_PASSWORD_MASK "******"
