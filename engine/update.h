@@ -2,6 +2,7 @@
 // customization, and the shell-command helpers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "update_types.h"
@@ -15,6 +16,13 @@ int UPDATE_NotBuilt(const char *pszWhat);
 // ==== Log line and shell-command helpers ====
 int FUNC_System(const char *pszCmd);
 int FUNC_ExecWait(char *const apszArgv[]);
+// Writes the value as one shell word ('...' quoting) into the buffer; -1 and a
+// message when it does not fit (the buffer then holds an empty text).
+int FUNC_QuoteWord(const char *pszValue, char *pszOut, size_t ulSize);
+// snprintf for command lines: -1 and a message when the line does not fit, so
+// that a cut command is never run.
+int FUNC_FormatCmd(char *pszBuf, size_t ulSize, const char *pszFmt, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // ==== Update driver ====
 int UPDATE_Main(int argc, char **argv);
