@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board.h"
+#include "found_testutil.h"
 #include "update.h"
 #include "update_log.h"
 
@@ -22,19 +23,15 @@ struct Parsed {
 Parsed Parse(const std::vector<std::string> &vecWords)
 {
     EXPECT_EQ(BOARD_Init(&g_pstBoardInfo), 0);
-    std::vector<std::string> vecStore = {"update"};
-    vecStore.insert(vecStore.end(), vecWords.begin(), vecWords.end());
-    std::vector<char *> vecArgv;
-    for (std::string &strWord : vecStore) {
-        vecArgv.push_back(strWord.data());
-    }
-    vecArgv.push_back(nullptr);
+    std::vector<std::string> vecAll = {"update"};
+    vecAll.insert(vecAll.end(), vecWords.begin(), vecWords.end());
+    TestArgv stArgs(std::move(vecAll));
 
     Parsed stOut;
     std::memset(&stOut.stParam, 0, sizeof(stOut.stParam));
     char szUnknown[512];
     std::memset(szUnknown, 0, sizeof(szUnknown));
-    stOut.iRet = UPDATE_ParseParam((int)vecStore.size(), vecArgv.data(), &stOut.stParam, szUnknown);
+    stOut.iRet = UPDATE_ParseParam(stArgs.Argc(), stArgs.Argv(), &stOut.stParam, szUnknown);
     EXPECT_EQ(szUnknown[511], '\0');
     stOut.strUnknown = szUnknown;
     return stOut;

@@ -11,6 +11,7 @@
 #include "applet.h"
 #include "flash_eraseall.h"
 #include "flashcp.h"
+#include "found_testutil.h"
 #include "update.h"
 #include "update_log.h"
 
@@ -47,24 +48,11 @@ protected:
     // Runs the start lines for the words; returns stdout, leaves the log in m_strLog.
     std::string Run(std::vector<std::string> vecWords)
     {
-        std::vector<char *> vecArgv;
-        for (std::string &strWord : vecWords) {
-            vecArgv.push_back(strWord.data());
-        }
-        vecArgv.push_back(nullptr);
+        TestArgv stArgs(std::move(vecWords));
         testing::internal::CaptureStdout();
-        UPDATE_LogStartInfo((int)vecWords.size(), vecArgv.data(), &m_stParam);
+        UPDATE_LogStartInfo(stArgs.Argc(), stArgs.Argv(), &m_stParam);
         std::string strOut = testing::internal::GetCapturedStdout();
-
-        std::fflush(g_pstLogFile);
-        std::rewind(g_pstLogFile);
-        m_strLog.clear();
-        char acBuf[4096];
-        size_t ulGot;
-        while ((ulGot = std::fread(acBuf, 1, sizeof(acBuf), g_pstLogFile)) > 0) {
-            m_strLog.append(acBuf, ulGot);
-        }
-        std::fseek(g_pstLogFile, 0, SEEK_END);
+        m_strLog = ReadWholeStream(g_pstLogFile);
         return strOut;
     }
 
@@ -133,13 +121,9 @@ TEST(CountPid, NameThatDoesNotFitTheCommandIsRefused)
 // Runs the driver with the words; returns its result and stdout.
 int RunMain(std::vector<std::string> vecWords, std::string &strOut)
 {
-    std::vector<char *> vecArgv;
-    for (std::string &strWord : vecWords) {
-        vecArgv.push_back(strWord.data());
-    }
-    vecArgv.push_back(nullptr);
+    TestArgv stArgs(std::move(vecWords));
     testing::internal::CaptureStdout();
-    int iRet = UPDATE_Main((int)vecWords.size(), vecArgv.data());
+    int iRet = UPDATE_Main(stArgs.Argc(), stArgs.Argv());
     strOut = testing::internal::GetCapturedStdout();
     return iRet;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "found_testutil.h"
 #include "update_log.h"
 
 // The clock of this test program: a fixed local time while s_bFixedClock is
@@ -73,19 +74,7 @@ protected:
         UPDATE_LogClose();
     }
     // Everything written to the log so far.
-    static std::string Contents()
-    {
-        std::fflush(g_pstLogFile);
-        std::rewind(g_pstLogFile);
-        std::string strAll;
-        char acBuf[4096];
-        size_t ulGot;
-        while ((ulGot = std::fread(acBuf, 1, sizeof(acBuf), g_pstLogFile)) > 0) {
-            strAll.append(acBuf, ulGot);
-        }
-        std::fseek(g_pstLogFile, 0, SEEK_END);
-        return strAll;
-    }
+    static std::string Contents() { return ReadWholeStream(g_pstLogFile); }
 };
 
 TEST_F(LogLine, PrefixHasDateTimeFileAndLineOfTheStatement)
