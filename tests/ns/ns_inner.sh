@@ -10,6 +10,24 @@ run_update() {
     CMDLINE="update $*"
 }
 
+# The same with another argument zero.
+run_update_as() {
+    local name=$1
+    shift
+    RC=0
+    timeout 120 bash -c 'exec -a "$0" "$@"' "$name" "$UPDATE" "$@" > "$OUT" 2> "$ERR" || RC=$?
+    CMDLINE="[$name] $*"
+}
+
+# Runs another program path (a copy of the program) with the given arguments.
+run_program() {
+    local prog=$1
+    shift
+    RC=0
+    timeout 120 "$prog" "$@" > "$OUT" 2> "$ERR" || RC=$?
+    CMDLINE="$prog $*"
+}
+
 ns_fail() {
     echo "FAIL [$CMDLINE]: $*"
     echo "--- stdout"; cat "$OUT"

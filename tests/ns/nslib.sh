@@ -40,9 +40,16 @@ ns_setup() {
     for tool in tftp ftpget; do
         printf '#!/bin/sh\necho "%s $*" >> /run/ns/calls.log\nexit 1\n' "$tool" > "$NS_STAGE/fake/$tool"
     done
+    # pidof also records the programs of its caller and the caller's parents.
     cat > "$NS_STAGE/fake/pidof" <<'PIDOF'
 #!/bin/sh
 echo "pidof $*" >> /run/ns/calls.log
+p=$PPID
+for i in 1 2 3; do
+    [ -r "/proc/$p/stat" ] || break
+    echo "caller $(readlink "/proc/$p/exe")" >> /run/ns/calls.log
+    p=$(sed 's/.*) [A-Za-z] \([0-9]*\) .*/\1/' "/proc/$p/stat")
+done
 if [ -s /run/ns/pidof.out ]; then
     cat /run/ns/pidof.out
     exit 0
