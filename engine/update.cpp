@@ -15,6 +15,12 @@
 #include <unistd.h>
 
 #include "update_log.h"
+#include "applet.h"
+#include "board.h"
+#include "update_comm.h"
+#include "update_nvram.h"
+#include <memory>
+#include <new>
 
 int UPDATE_NotBuilt(const char *pszWhat)
 {
@@ -133,8 +139,10 @@ int FUNC_ExecWait(char *const apszArgv[])
         std::fflush(stdout);
     }
 
+    // Waits until the child has ended; stops and continuations are reported
+    // on the way. An interrupted wait is retried: the child still runs.
     int iStatus = 0;
-    do {
+    for (;;) {
         pid_t iWait = waitpid(iPid, &iStatus, WUNTRACED | WCONTINUED);
         if (iWait < 0 && errno == EINTR) {
             continue;
@@ -159,7 +167,10 @@ int FUNC_ExecWait(char *const apszArgv[])
             std::printf("%d continued by signal\n", (int)iPid);
             std::fflush(stdout);
         }
-    } while (!WIFEXITED(iStatus) && !WIFSIGNALED(iStatus));
+        if (WIFEXITED(iStatus) || WIFSIGNALED(iStatus)) {
+            break;
+        }
+    }
 
     if (WIFSIGNALED(iStatus)) {
         return -1;
@@ -180,9 +191,9 @@ int FUNC_QuoteWord(const char *pszValue, char *pszOut, size_t ulSize)
     }
     strWord += "'";
     if (strWord.size() + 1 > ulSize) {
-        UPDATE_LOG("value too long for a command line: %.64s\n", pszValue);
-        std::printf("value too long for a command line: %.64s\n", pszValue);
-        std::fflush(stdout);
+        // The value itself is not shown: it may be a password.
+        UPDATE_LOG_OUT("value of %u characters too long for a command line\n",
+                       (unsigned)std::strlen(pszValue));
         if (ulSize > 0) {
             pszOut[0] = '\0';
         }
@@ -214,9 +225,459 @@ int FUNC_FormatCmd(char *pszBuf, size_t ulSize, const char *pszFmt, ...)
 
 // ==== Update driver ====
 
-int UPDATE_Main(int, char **) { return UPDATE_NotBuilt("UPDATE_Main"); }
+// Shell command of the single-image road's failure: reboot whatever the options say.
+#define UPDATE_DEBUG_REBOOT_CMD "sleep 3;/tmp/reboot;sleep 1;reboot;sleep 2;echo r > /proc/rmc/test"
+#define UPDATE_LOG_PATH "/var/log/update.log"
+#define UPDATE_PS_RESULT "/tmp/psResult"
+
+int UPDATE_Main(int argc, char **argv)
+{
+    char szUnknown[512];
+    std::memset(szUnknown, 0, sizeof(szUnknown));
+    std::memset(&g_stUpdateProgress, 0, sizeof(g_stUpdateProgress));
+    std::memset(&g_stDownloadStat, 0, sizeof(g_stDownloadStat));
+
+    if (BOARD_Init(&g_pstBoardInfo) != 0) {
+        return -1;
+    }
+    if (argc <= 1) {
+        UPDATE_Usage();
+        return -1;
+    }
+    if (APPLET_IsName(argv[1]) == 1) {
+        int (*pfnApplet)(int, char **) = APPLET_Find(argv[1]);
+        if (pfnApplet != nullptr) {
+            return pfnApplet(argc - 1, argv + 1);
+        }
+    }
+
+    std::unique_ptr<UPDATE_PARAM_S> pstParam(new (std::nothrow) UPDATE_PARAM_S());
+    if (pstParam == nullptr) {
+        UPDATE_Reboot();
+        return -1;
+    }
+
+    if (UPDATE_ParseParam(argc, argv, pstParam.get(), szUnknown) == -1) {
+        // Words this program does not know: the package's own updater runs them.
+        return RelocateUpdate(pstParam.get(), szUnknown);
+    }
+    if (pstParam->usFix == 1) {
+        return NvramFix((uint8_t)(pstParam->usFixValue & 0xff));
+    }
+    if (pstParam->usUpdateType == 0) {
+        switch (pstParam->usInfoType) {
+        case UPDATE_INFO_INNER:
+            UPDATE_ShowVersion(UPDATE_INFO_INNER);
+            break;
+        case UPDATE_INFO_VERSION:
+            UPDATE_ShowVersion(UPDATE_INFO_VERSION);
+            break;
+        case UPDATE_INFO_USAGE:
+            UPDATE_Usage();
+            break;
+        default:
+            break;
+        }
+        std::fflush(stdout);
+        return 0;
+    }
+
+    // Carry on from a copy in /tmp; a successful exec starts over with the
+    // same arguments and does not return.
+    if (UPDATE_ReexecFromTmp(argv) != 0) {
+        pstParam.reset();
+        UPDATE_Reboot();
+        return -1;
+    }
+    if (FUNC_CountPid(argv[0]) > 1) {
+        std::printf("Update is running, please wait.\n");
+        std::fflush(stdout);
+        return -1;
+    }
+
+    FILE *pstLog = std::fopen(UPDATE_LOG_PATH, "a+");
+    if (pstLog == nullptr) {
+        std::printf("Open log file %s failed\n", UPDATE_LOG_PATH);
+        std::fflush(stdout);
+    }
+    g_pstLogFile = pstLog;
+
+    UPDATE_LogStartInfo(argc, argv, pstParam.get());
+
+    int iRet = UPDATE_CheckParam(pstParam.get());
+    if (iRet != 0) {
+        pstParam.reset();
+        UPDATE_LogClose();
+        return iRet;
+    }
+
+    if (pstParam->usDebug == 1) {
+        iRet = UPDATE_UpdateImage(pstParam.get());
+        if (iRet != 0) {
+            UPDATE_LOG_OUT("load or update failed!");
+            pstParam.reset();
+            UPDATE_LogClose();
+            UPDATE_RemoveTmpFiles();
+            (void)FUNC_System(UPDATE_DEBUG_REBOOT_CMD);
+            return iRet;
+        }
+    } else {
+        if (UPDATE_InitProgressMutex() != 0) {
+            UPDATE_LOG_OUT("Init mutex failed!");
+            pstParam.reset();
+            UPDATE_LogClose();
+            UPDATE_Reboot();
+            return -1;
+        }
+        iRet = UPDATE_StartThread(UPDATE_LoadUpdate, pstParam.get());
+        if (iRet != 0) {
+            UPDATE_LOG_OUT("load or update failed!");
+            pstParam.reset();
+            UPDATE_LogClose();
+            UPDATE_Reboot();
+            return iRet;
+        }
+        iRet = UPDATE_WatchProgress();
+    }
+
+    // The run end (result report, reboot decision, reboot) is not built yet:
+    // nothing is announced here. Once the worker can still be running at this
+    // point, the record and the log must outlive it before they are released.
+    pstParam.reset();
+    UPDATE_LogClose();
+    return iRet;
+}
+
+int FUNC_CountPid(const char *pszName)
+{
+    if (pszName == nullptr) {
+        return -1;
+    }
+    char szWord[256];
+    char szCmd[256];
+    if (FUNC_QuoteWord(pszName, szWord, sizeof(szWord)) != 0 ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "pidof %s > " UPDATE_PS_RESULT, szWord) != 0) {
+        return -1;
+    }
+    (void)FUNC_System(szCmd);
+
+    FILE *pstPipe = popen("cat " UPDATE_PS_RESULT, "r");
+    if (pstPipe == nullptr) {
+        UPDATE_LOG("FUNC_CountPid(),open pipeline err");
+        return -1;
+    }
+    char szLine[500];
+    if (std::fgets(szLine, sizeof(szLine), pstPipe) == nullptr) {
+        UPDATE_LOG("fgets psResult file failed");
+        pclose(pstPipe);
+        return -1;
+    }
+    pclose(pstPipe);
+
+    // pidof separates the process numbers by single blanks.
+    szLine[std::strcspn(szLine, "\n")] = '\0';
+    int iCount = (szLine[0] != '\0') ? 1 : 0;
+    for (const char *p = szLine; *p != '\0'; ++p) {
+        if (*p == ' ') {
+            ++iCount;
+        }
+    }
+    UPDATE_LOG("Runing %s count is: %d\n", pszName, iCount);
+    (void)std::system("rm -rf " UPDATE_PS_RESULT);
+    return iCount;
+}
+
+void UPDATE_LogStartInfo(int argc, char **argv, const UPDATE_PARAM_S *pstParam)
+{
+    // The whole command line, each word followed by a blank, cut at 511
+    // characters; the word after a password option is masked.
+    std::string strLine;
+    for (int i = 0; i < argc; ++i) {
+        bool bSecret = i > 0 && (std::strcmp(argv[i - 1], "-p") == 0 ||
+                                 std::strcmp(argv[i - 1], "-password") == 0);
+        strLine += bSecret ? UPDATE_PASSWORD_MASK : argv[i];
+        strLine += ' ';
+    }
+    if (strLine.size() > 511) {
+        strLine.resize(511);
+    }
+    UPDATE_LOG_OUT("Start update process: %s\n", strLine.c_str());
+    UPDATE_LOG("TransType:%u, UpdateType:%u, ForceFlag:%u, remote:%s, user:%s, password:%s\n",
+               (unsigned)pstParam->usTransType, (unsigned)pstParam->usUpdateType,
+               (unsigned)pstParam->usForceFlag, pstParam->szRemote, pstParam->szUser,
+               UPDATE_PASSWORD_MASK);
+}
 
 // ==== Command line and option record ====
+
+const char *const g_apszUpdateFileNames[12] = {
+    "uImage.bin",  "Program.bin", "Uboot.bin",      "Config.bin",      "Bootlog.bin",
+    "Activex.bin", "Update.bin",  "Oem.bin",        "SlaveUboot.bin",  "SlaveKernel.bin",
+    "SlaveProgram.bin", "TvConfig.bin",
+};
+
+#define UPDATE_VERSION_TEXT "v2.01"
+
+// Copies at most ulSize - 1 characters; the rest of the field, its last byte
+// included, is zeroed.
+static void UPDATE_CopyField(char *pszField, size_t ulSize, const char *pszValue)
+{
+    size_t ulLen = strnlen(pszValue, ulSize - 1);
+    std::memcpy(pszField, pszValue, ulLen);
+    std::memset(pszField + ulLen, 0, ulSize - ulLen);
+}
+
+// Component words and their bits, before the board's mask.
+struct UPDATE_WORD_BITS_S {
+    const char *pszWord;
+    uint16_t usBits;
+};
+
+static const UPDATE_WORD_BITS_S s_astComponentWords[] = {
+    {"program", UPDATE_TYPE_PROGRAM},   {"program.img", UPDATE_TYPE_PROGRAM},
+    {"u-boot", UPDATE_TYPE_UBOOT},      {"u-boot.bin", UPDATE_TYPE_UBOOT},
+    {"uboot", UPDATE_TYPE_UBOOT},       {"uImage", UPDATE_TYPE_UIMAGE},
+    {"config", UPDATE_TYPE_CONFIG},     {"config.img", UPDATE_TYPE_CONFIG},
+    {"activex", UPDATE_TYPE_ACTIVEX},   {"activex.img", UPDATE_TYPE_ACTIVEX},
+    {"tvconfig", UPDATE_TYPE_TVCONFIG}, {"tvconfig.img", UPDATE_TYPE_TVCONFIG},
+    {"slaveuboot", UPDATE_TYPE_SLAVE_UBOOT},
+    {"slavekernel", UPDATE_TYPE_SLAVE_KERNEL},
+    {"slaveprogram", UPDATE_TYPE_SLAVE_PROGRAM},
+    {"all", UPDATE_TYPE_ALL},
+};
+
+// Bits of a component word, or -1 for any other word.
+static int UPDATE_ComponentBits(const char *pszWord)
+{
+    for (const UPDATE_WORD_BITS_S &stRow : s_astComponentWords) {
+        if (std::strcmp(pszWord, stRow.pszWord) == 0) {
+            return stRow.usBits;
+        }
+    }
+    return -1;
+}
+
+// Argument-count windows of the protocol words (the count includes the
+// applet's name); -1 stands for no upper bound.
+struct UPDATE_ARGC_WINDOW_S {
+    const char *pszWord;
+    int iMin;
+    int iMax;
+};
+
+static const UPDATE_ARGC_WINDOW_S s_astArgcWindows[] = {
+    {"-tftp", 4, 10}, {"-ftp", 4, 14},    {"-web", 3, -1},
+    {"-local", 3, -1}, {"-netpull", 4, 10}, {"-fix", 3, 3},
+};
+
+static bool UPDATE_IsWord(const char *pszWord, const char *pszA, const char *pszB = nullptr,
+                          const char *pszC = nullptr)
+{
+    return std::strcmp(pszWord, pszA) == 0 || (pszB != nullptr && std::strcmp(pszWord, pszB) == 0) ||
+           (pszC != nullptr && std::strcmp(pszWord, pszC) == 0);
+}
+
+int UPDATE_ParseParam(int argc, char **argv, UPDATE_PARAM_S *pstParam, char *pszUnknown)
+{
+    pstParam->usUpdateType = 0;
+    pstParam->usInfoType = UPDATE_INFO_USAGE;
+    pstParam->usTransType = UPDATE_TRANS_TFTP;
+    pstParam->usPathGiven = 0;
+    pstParam->usCheck = 0;
+    pstParam->usReboot = 1;
+    pstParam->usDebug = 0;
+    UPDATE_CopyField(pstParam->szUser, sizeof(pstParam->szUser), UPDATE_FTP_LOGIN);
+    UPDATE_CopyField(pstParam->szPassword, sizeof(pstParam->szPassword), UPDATE_FTP_LOGIN);
+    std::memset(pstParam->szRemote, 0, sizeof(pstParam->szRemote));
+    std::memset(pstParam->szLocalPath, 0, sizeof(pstParam->szLocalPath));
+
+    if (argc >= 2) {
+        for (const UPDATE_ARGC_WINDOW_S &stWin : s_astArgcWindows) {
+            if (std::strcmp(argv[1], stWin.pszWord) == 0 &&
+                (argc < stWin.iMin || (stWin.iMax >= 0 && argc > stWin.iMax))) {
+                return -1;
+            }
+        }
+    }
+
+    const uint16_t usMask = (g_pstBoardInfo != nullptr) ? (uint16_t)g_pstBoardInfo->ulSupportMask : 0;
+    bool bNoHandOver = false;
+    bool bUnknown = false;
+    size_t ulUnknownLen = std::strlen(pszUnknown);
+
+    for (int i = 1; i < argc; ++i) {
+        const char *pszWord = argv[i];
+        // Field that takes the next word as its value, if any.
+        char *pszField = nullptr;
+        size_t ulField = 0;
+        int iBits;
+
+        if (UPDATE_IsWord(pszWord, "-version", "-ver", "-v")) {
+            pstParam->usUpdateType = 0;
+            pstParam->usInfoType = UPDATE_INFO_VERSION;
+            bNoHandOver = true;
+        } else if (UPDATE_IsWord(pszWord, "-i", "-innerversion")) {
+            pstParam->usUpdateType = 0;
+            pstParam->usInfoType = UPDATE_INFO_INNER;
+            bNoHandOver = true;
+        } else if (UPDATE_IsWord(pszWord, "-d", "-debug")) {
+            pstParam->usDebug = 1;
+        } else if (UPDATE_IsWord(pszWord, "-help", "-h")) {
+            pstParam->usUpdateType = 0;
+            pstParam->usInfoType = UPDATE_INFO_USAGE;
+            bNoHandOver = true;
+        } else if (UPDATE_IsWord(pszWord, "-tftp")) {
+            pstParam->usTransType = UPDATE_TRANS_TFTP;
+            pszField = pstParam->szRemote;
+            ulField = sizeof(pstParam->szRemote);
+        } else if (UPDATE_IsWord(pszWord, "-ftp")) {
+            pstParam->usTransType = UPDATE_TRANS_FTP;
+            pszField = pstParam->szRemote;
+            ulField = sizeof(pstParam->szRemote);
+        } else if (UPDATE_IsWord(pszWord, "-local")) {
+            pstParam->usTransType = UPDATE_TRANS_LOCAL;
+            pstParam->usReboot = 1;
+            pstParam->usPathGiven = 1;
+            pszField = pstParam->szLocalPath;
+            ulField = sizeof(pstParam->szLocalPath);
+        } else if (UPDATE_IsWord(pszWord, "-netpull")) {
+            pstParam->usTransType = UPDATE_TRANS_URL;
+            pszField = pstParam->szUrl;
+            ulField = sizeof(pstParam->szUrl);
+        } else if (UPDATE_IsWord(pszWord, "-check", "-c")) {
+            pstParam->usCheck = 1;
+        } else if (UPDATE_IsWord(pszWord, "-reboot", "-r")) {
+            pstParam->usReboot = 1;
+        } else if (UPDATE_IsWord(pszWord, "-wait", "-w")) {
+            pstParam->usReboot = 0;
+        } else if (UPDATE_IsWord(pszWord, "-force", "-f")) {
+            pstParam->usForceFlag = 1;
+        } else if (UPDATE_IsWord(pszWord, "-path", "-P")) {
+            pstParam->usPathGiven = 1;
+            pszField = pstParam->szLocalPath;
+            ulField = sizeof(pstParam->szLocalPath);
+        } else if ((iBits = UPDATE_ComponentBits(pszWord)) >= 0) {
+            pstParam->usUpdateType |= (uint16_t)((uint16_t)iBits & usMask);
+        } else if (UPDATE_IsWord(pszWord, "-loop")) {
+            bNoHandOver = true;
+        } else if (UPDATE_IsWord(pszWord, "-u", "-username")) {
+            pszField = pstParam->szUser;
+            ulField = sizeof(pstParam->szUser);
+        } else if (UPDATE_IsWord(pszWord, "-p", "-password")) {
+            pszField = pstParam->szPassword;
+            ulField = sizeof(pstParam->szPassword);
+        } else if (UPDATE_IsWord(pszWord, "-fix")) {
+            pstParam->usFix = 1;
+        } else if (UPDATE_IsWord(pszWord, "0")) {
+            pstParam->usFixValue = 0;
+        } else if (UPDATE_IsWord(pszWord, "1")) {
+            pstParam->usFixValue = 1;
+        } else {
+            // Kept for the package's updater while the word and its blank fit.
+            size_t ulLen = std::strlen(pszWord);
+            if (ulUnknownLen + ulLen + 1 <= 511) {
+                std::memcpy(pszUnknown + ulUnknownLen, pszWord, ulLen);
+                pszUnknown[ulUnknownLen + ulLen] = ' ';
+                ulUnknownLen += ulLen + 1;
+                pszUnknown[ulUnknownLen] = '\0';
+            }
+            bUnknown = true;
+        }
+
+        if (pszField != nullptr) {
+            if (i + 1 >= argc) {
+                break;
+            }
+            ++i;
+            UPDATE_CopyField(pszField, ulField, argv[i]);
+        }
+    }
+
+    if (!bNoHandOver) {
+        pstParam->usUpdateType |= UPDATE_TYPE_UPDATE;
+    }
+    return bUnknown ? -1 : 0;
+}
+
+void UPDATE_Usage(void)
+{
+    const uint32_t ulMask = (g_pstBoardInfo != nullptr) ? g_pstBoardInfo->ulSupportMask : 0;
+    std::printf("Update %s\n", UPDATE_VERSION_TEXT);
+    std::printf("%s\n", "update software of device.\n");
+    std::printf("%s\n", "Usage: update PROTOCOL [remote ip/local path] FILE [OPTION]\n");
+    std::printf("%s\n", "Usage: update PROTOCOL [remote ip/local path/url] FILE [OPTION]\n");
+    std::printf("%s\n", "PROTOCOL:");
+    std::printf("%s\n", "        -tftp           load remote file with tftp protocol");
+    std::printf("%s\n", "        -ftp            load remote file with  ftp protocol");
+    std::printf("%s\n", "        -local          load file from local path");
+    std::printf("%s\n", "        -netpull        load file from cloud");
+    std::printf("%s\n", "FILE:");
+    std::printf("%s\n", "        all             update uImage, program and webctrl of device");
+    std::printf("%s\n", "        uImage          update uImage  of device");
+    std::printf("%s\n", "        program         update program of device");
+    std::printf("%s\n", "        config          update config of device");
+    std::printf("%s\n", "        u-boot          update u-boot  of device");
+    std::printf("%s\n", "        activex         update activex and logo of device");
+    if (ulMask & UPDATE_TYPE_SLAVE_UBOOT) {
+        std::printf("%s\n", "        slaveuboot      update slave uboot of device");
+    }
+    if (ulMask & UPDATE_TYPE_SLAVE_KERNEL) {
+        std::printf("%s\n", "        slavekernel     update slave kernel of device");
+    }
+    if (ulMask & UPDATE_TYPE_SLAVE_PROGRAM) {
+        std::printf("%s\n", "        slaveprogram    update slave program of device");
+    }
+    std::printf("%s\n", "OPTION:");
+    std::printf("%s\n", "        -username ftp username to be used");
+    std::printf("%s\n", "        -password ftp password to be used");
+    std::printf("%s\n", "        -reboot   reboot  device after update");
+    std::printf("%s\n", "        -wait     not reboot device after update");
+    std::printf("%s\n", "        -force    force update and ignore version");
+    std::printf("%s\n", "        -path     path of files in tftp or ftp server");
+    std::printf("%s\n", "        -help     print help");
+    std::fflush(stdout);
+}
+
+int UPDATE_CheckParam(const UPDATE_PARAM_S *pstParam)
+{
+    if (pstParam->usTransType == UPDATE_TRANS_LOCAL || pstParam->usTransType == UPDATE_TRANS_URL) {
+        return 0;
+    }
+    if (pstParam->szRemote[0] == '\0') {
+        UPDATE_Usage();
+        return -1;
+    }
+    if (UPDATE_CheckIpAddr(pstParam->szRemote) != 0) {
+        UPDATE_LOG_OUT("invalid remote address: %s\n", pstParam->szRemote);
+        return -1;
+    }
+    return 0;
+}
+
+int UPDATE_CheckIpAddr(const char *pszAddr)
+{
+    int iDots = 0;
+    int iDigits = 0;
+    for (const char *p = pszAddr; *p != '\0'; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            ++iDigits;
+        } else if (*p == '.') {
+            if (iDigits < 1 || iDigits > 3) {
+                UPDATE_LOG_OUT("ip address  error(j)\n");
+                return -1;
+            }
+            ++iDots;
+            iDigits = 0;
+        } else {
+            return -1;
+        }
+    }
+    if (iDots != 3 || iDigits < 1 || iDigits > 3) {
+        UPDATE_LOG_OUT("ip address  error(i)\n");
+        return -1;
+    }
+    return 0;
+}
 
 // ==== Run end and reboot ====
 

@@ -3,10 +3,48 @@
 
 #include "update.h"
 #include "update_log.h"
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 // ==== Re-execution from the copy ====
 
-int UPDATE_ReexecFromTmp(char **) { return UPDATE_NotBuilt("UPDATE_ReexecFromTmp"); }
+#define UPDATE_SELF_EXE "/proc/self/exe"
+#define UPDATE_TMP_COPY "/tmp/memupdate"
+#define UPDATE_TMP_BUSYBOX "/tmp/busybox"
+
+int UPDATE_ReexecFromTmp(char **argv)
+{
+    char szSelf[64];
+    ssize_t iLen = readlink(UPDATE_SELF_EXE, szSelf, sizeof(szSelf));
+    if (iLen < 0 || iLen >= (ssize_t)sizeof(szSelf)) {
+        if (iLen >= 0) {
+            errno = ENAMETOOLONG;
+        }
+        UPDATE_LOG_OUT("read update link failed, error: %s\n", std::strerror(errno));
+        return -1;
+    }
+    szSelf[iLen] = '\0';
+    if (std::strcmp(szSelf, UPDATE_TMP_COPY) == 0 || std::strcmp(szSelf, UPDATE_TMP_BUSYBOX) == 0) {
+        return 0;
+    }
+
+    char szWord[256];
+    char szCmd[512];
+    if (FUNC_QuoteWord(szSelf, szWord, sizeof(szWord)) != 0 ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "cp  -f %s %s", szWord, UPDATE_TMP_COPY) != 0) {
+        return -1;
+    }
+    int iRet = FUNC_System(szCmd);
+    if (iRet != 0) {
+        UPDATE_LOG("failed to exec cmd %s, iRet %d\n", szCmd, iRet);
+        return iRet;
+    }
+
+    iRet = execv(UPDATE_TMP_COPY, argv);
+    UPDATE_LOG("failed to start progress %s \n", UPDATE_TMP_COPY);
+    return iRet;
+}
 
 // ==== Success report ====
 

@@ -1,0 +1,160 @@
+// Log line: prefix format, the clock, skipped lines, whole lines from two threads.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "found_testutil.h"
+#include "update_log.h"
+
+// The clock of this test program: a fixed local time while s_bFixedClock is
+// set, and a count of every read.
+static std::atomic<bool> s_bFixedClock{false};
+static std::atomic<int> s_iClockReads{0};
+static std::atomic<time_t> s_tLastConverted{0};
+static const time_t FIXED_NOW = 1804150000;
+
+extern "C" time_t time(time_t *ptOut) noexcept
+{
+    ++s_iClockReads;
+    time_t tNow;
+    if (s_bFixedClock) {
+        tNow = FIXED_NOW;
+    } else {
+        struct timespec stTs;
+        clock_gettime(CLOCK_REALTIME, &stTs);
+        tNow = stTs.tv_sec;
+    }
+    if (ptOut != nullptr) {
+        *ptOut = tNow;
+    }
+    return tNow;
+}
+
+extern "C" struct tm *localtime_r(const time_t *ptTime, struct tm *pstOut) noexcept
+{
+    ++s_iClockReads;
+    if (!s_bFixedClock) {
+        using Fn = struct tm *(*)(const time_t *, struct tm *);
+        static Fn pfnReal = (Fn)dlsym(RTLD_NEXT, "localtime_r");
+        return pfnReal(ptTime, pstOut);
+    }
+    s_tLastConverted = *ptTime;
+    std::memset(pstOut, 0, sizeof(*pstOut));
+    pstOut->tm_year = 2027 - 1900;
+    pstOut->tm_mon = 2; // March
+    pstOut->tm_mday = 2;
+    pstOut->tm_hour = 9;
+    pstOut->tm_min = 5;
+    pstOut->tm_sec = 0;
+    return pstOut;
+}
+
+namespace {
+
+class LogLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_pstLogFile = std::tmpfile();
+        ASSERT_NE(g_pstLogFile, nullptr);
+        s_bFixedClock = true;
+        s_iClockReads = 0;
+    }
+    void TearDown() override
+    {
+        s_bFixedClock = false;
+        UPDATE_LogClose();
+    }
+    // Everything written to the log so far.
+    static std::string Contents() { return ReadWholeStream(g_pstLogFile); }
+};
+
+TEST_F(LogLine, PrefixHasDateTimeFileAndLineOfTheStatement)
+{
+    int iLine = __LINE__ + 1;
+    UPDATE_LOG("fetch %s try %d\n", "Program.bin", 2);
+    EXPECT_EQ(Contents(), "2027-03-02 09:05:00[log_test.cpp " + std::to_string(iLine) +
+                              "]fetch Program.bin try 2\n");
+    EXPECT_EQ(s_tLastConverted.load(), FIXED_NOW);
+}
+
+TEST_F(LogLine, MessageWithoutLineEndJoinsTheNextLine)
+{
+    UPDATE_LogLine("update.cpp", 12, "fgets psResult file failed");
+    UPDATE_LogLine("update_comm.cpp", 345, "next %u\n", 7u);
+    EXPECT_EQ(Contents(), "2027-03-02 09:05:00[update.cpp 12]fgets psResult file failed"
+                          "2027-03-02 09:05:00[update_comm.cpp 345]next 7\n");
+}
+
+TEST_F(LogLine, LongMessageIsWrittenWhole)
+{
+    std::string strLong(10000, 'x');
+    UPDATE_LogLine("ver_cmp.cpp", 1, "%s\n", strLong.c_str());
+    EXPECT_EQ(Contents(), "2027-03-02 09:05:00[ver_cmp.cpp 1]" + strLong + "\n");
+}
+
+TEST_F(LogLine, ClosedLogWritesNothingAndReadsNoClock)
+{
+    UPDATE_LogClose();
+    EXPECT_EQ(g_pstLogFile, nullptr);
+    s_iClockReads = 0;
+    UPDATE_LOG("skipped %d\n", 1);
+    UPDATE_LOG_OUT("%s", "");
+    EXPECT_EQ(s_iClockReads.load(), 0);
+}
+
+TEST_F(LogLine, ConsoleFormGoesToStdoutWithoutPrefix)
+{
+    testing::internal::CaptureStdout();
+    int iLine = __LINE__ + 1;
+    UPDATE_LOG_OUT("invalid remote address: %s\n", "1.2.3");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "invalid remote address: 1.2.3\n");
+    EXPECT_EQ(Contents(), "2027-03-02 09:05:00[log_test.cpp " + std::to_string(iLine) +
+                              "]invalid remote address: 1.2.3\n");
+}
+
+TEST_F(LogLine, TwoThreadsNeverMixWithinALineAndCloseStopsBoth)
+{
+    const int iLines = 400;
+    auto fnWriter = [&](char cTag) {
+        std::string strBody(300, cTag);
+        for (int i = 0; i < iLines; ++i) {
+            UPDATE_LogLine("update.cpp", i, "%s\n", strBody.c_str());
+        }
+    };
+    std::thread stA(fnWriter, 'a');
+    std::thread stB(fnWriter, 'b');
+    stA.join();
+    stB.join();
+
+    std::istringstream stIn(Contents());
+    std::string strLine;
+    int aiCount[2] = {0, 0};
+    while (std::getline(stIn, strLine)) {
+        size_t ulBody = strLine.find(']');
+        ASSERT_NE(ulBody, std::string::npos);
+        std::string strBody = strLine.substr(ulBody + 1);
+        ASSERT_EQ(strBody.size(), 300u) << strLine;
+        ASSERT_EQ(strBody.find_first_not_of(strBody[0]), std::string::npos) << strLine;
+        ++aiCount[strBody[0] == 'a' ? 0 : 1];
+    }
+    EXPECT_EQ(aiCount[0], iLines);
+    EXPECT_EQ(aiCount[1], iLines);
+
+    // A writer that races with the close either writes whole lines before it
+    // or skips its lines after it; nothing is written into a closed stream.
+    std::thread stLate(fnWriter, 'c');
+    UPDATE_LogClose();
+    stLate.join();
+    EXPECT_EQ(g_pstLogFile, nullptr);
+}
+
+} // namespace
