@@ -44,6 +44,23 @@ int VerParseL(const char *pszText, char *pszValue, char *pszType, int *piCustom)
     return VER_ParseTail(pszText + 2, pszValue, pszType, piCustom);
 }
 
+struct VerParsed {
+    char szValue[VER_VALUE_LEN + 1];
+    char szType[VER_TYPE_LEN + 1];
+    int iCustom;
+};
+
+// Parses one side of the comparison; reports an invalid version.
+bool VerParseOrReport(const char *pszVer, const char *pszSide, VerParsed *pstOut)
+{
+    pstOut->iCustom = 0;
+    if (VER_Parse(pszVer, pstOut->szValue, pstOut->szType, &pstOut->iCustom) != 1) {
+        UPDATE_LOG_OUT("Invalid %s version %s\n", pszSide, pszVer);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int VER_ParseCustom(const char *pszText, char *pszValue, char *pszType)
@@ -142,31 +159,25 @@ int VER_Compare(const char *pszImgVer, const char *pszBoardVer)
         return 1;
     }
 
-    char szImgValue[VER_VALUE_LEN + 1];
-    char szImgType[VER_TYPE_LEN + 1];
-    int iImgCustom = 0;
-    if (!VER_Parse(pszImgVer, szImgValue, szImgType, &iImgCustom)) {
-        UPDATE_LOG_OUT("Invalid img version %s\n", pszImgVer);
+    VerParsed stImg;
+    if (!VerParseOrReport(pszImgVer, "img", &stImg)) {
         return 0;
     }
-    char szBoardValue[VER_VALUE_LEN + 1];
-    char szBoardType[VER_TYPE_LEN + 1];
-    int iBoardCustom = 0;
-    if (!VER_Parse(pszBoardVer, szBoardValue, szBoardType, &iBoardCustom)) {
-        UPDATE_LOG_OUT("Invalid board version %s\n", pszBoardVer);
+    VerParsed stBoard;
+    if (!VerParseOrReport(pszBoardVer, "board", &stBoard)) {
         return 0;
     }
     UPDATE_LOG_OUT("Image version %s (Type %s, Value %s, C %d), Board version %s (Type %s, Value %s, "
                    "C %d)\n",
-                   pszImgVer, szImgType, szImgValue, iImgCustom, pszBoardVer, szBoardType,
-                   szBoardValue, iBoardCustom);
+                   pszImgVer, stImg.szType, stImg.szValue, stImg.iCustom, pszBoardVer,
+                   stBoard.szType, stBoard.szValue, stBoard.iCustom);
 
     // Boards below rank 4, main number 16, "P" 00 and custom boards meeting a
     // plain image compare without the custom fields.
-    bool bShort = std::strncmp(szBoardValue, "41600", 5) < 0 || (iBoardCustom && !iImgCustom);
-    if (bShort) {
-        return VER_CompareFields(szImgType, szBoardType, szImgValue, szBoardValue, 2, 7);
-    }
-    return VER_CompareFields(szImgType, szBoardType, szImgValue, szBoardValue, VER_TYPE_LEN,
-                             VER_VALUE_LEN);
+    bool bShort = std::strncmp(stBoard.szValue, "41600", 5) < 0 ||
+                  (stBoard.iCustom != 0 && stImg.iCustom == 0);
+    unsigned ulTypeLen = bShort ? 2 : VER_TYPE_LEN;
+    unsigned ulValueLen = bShort ? 7 : VER_VALUE_LEN;
+    return VER_CompareFields(stImg.szType, stBoard.szType, stImg.szValue, stBoard.szValue,
+                             ulTypeLen, ulValueLen);
 }
