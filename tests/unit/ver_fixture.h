@@ -44,11 +44,20 @@ public:
     VerScratch(const VerScratch &) = delete;
     VerScratch &operator=(const VerScratch &) = delete;
 
+    const std::string &Dir() const { return m_strDir; }
     std::string Path(const std::string &strName) const { return m_strDir + "/" + strName; }
 
     void Write(const std::string &strName, const std::string &strText) const
     {
         std::ofstream(Path(strName), std::ios::binary | std::ios::trunc) << strText;
+    }
+
+    // Writes the file unless pszText is nullptr (no such file).
+    void WriteIf(const std::string &strName, const char *pszText) const
+    {
+        if (pszText != nullptr) {
+            Write(strName, pszText);
+        }
     }
 
     void Remove(const std::string &strName) const

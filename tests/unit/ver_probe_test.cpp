@@ -87,20 +87,9 @@ TEST(VersionFile, FallbackOnlyWhenMissing)
     EXPECT_STREQ(st.szPub, "program");
 }
 
-TEST(VersionFile, ExistingButUnopenableDoesNotFallBack)
+// -1 with "Unknown" in the three versions, date and time untouched.
+void ExpectUnreadable(const VerScratch &stDir)
 {
-    // A socket exists but cannot be opened, whoever runs the test.
-    VerScratch stDir;
-    stDir.Write("root.version", "PUB:root\n");
-    int iSock = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(iSock, 0);
-    sockaddr_un stAddr{};
-    stAddr.sun_family = AF_UNIX;
-    std::string strPath = stDir.Path("program.version");
-    ASSERT_LT(strPath.size(), sizeof(stAddr.sun_path));
-    std::snprintf(stAddr.sun_path, sizeof(stAddr.sun_path), "%s", strPath.c_str());
-    ASSERT_EQ(bind(iSock, (sockaddr *)&stAddr, sizeof(stAddr)), 0);
-
     VersionBufs st;
     testing::internal::CaptureStdout();
     EXPECT_EQ(UPDATE_ReadVersionFileFrom(stDir.Src(), st.szPub, st.szNew, st.szInner, st.szDate,
@@ -112,6 +101,26 @@ TEST(VersionFile, ExistingButUnopenableDoesNotFallBack)
     EXPECT_STREQ(st.szInner, "Unknown");
     EXPECT_STREQ(st.szDate, "pre-date");
     EXPECT_STREQ(st.szTime, "pre-tim");
+}
+
+TEST(VersionFile, ExistingButUnopenableDoesNotFallBack)
+{
+    // A socket exists but cannot be opened, whoever runs the test.
+    VerScratch stDir;
+    stDir.Write("root.version", "PUB:root\n");
+    int iSock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(iSock, 0);
+    sockaddr_un stAddr{};
+    stAddr.sun_family = AF_UNIX;
+    std::string strPath = stDir.Path("program.version");
+    if (strPath.size() >= sizeof(stAddr.sun_path)) {
+        close(iSock);
+        GTEST_SKIP() << "socket path too long: " << strPath;
+    }
+    std::snprintf(stAddr.sun_path, sizeof(stAddr.sun_path), "%s", strPath.c_str());
+    ASSERT_EQ(bind(iSock, (sockaddr *)&stAddr, sizeof(stAddr)), 0);
+
+    ExpectUnreadable(stDir);
     close(iSock);
 }
 
@@ -119,14 +128,7 @@ TEST(VersionFile, NoneAtAll)
 {
     VerScratch stDir;
     VerLogCapture stLog;
-    VersionBufs st;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(UPDATE_ReadVersionFileFrom(stDir.Src(), st.szPub, st.szNew, st.szInner, st.szDate,
-                                         st.szTime),
-              -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "open version file error\n");
-    EXPECT_STREQ(st.szInner, "Unknown");
-    EXPECT_STREQ(st.szDate, "pre-date");
+    ExpectUnreadable(stDir);
     std::string strLog = stLog.Text();
     EXPECT_NE(strLog.find("]open version file error"), std::string::npos) << strLog;
 }
@@ -280,12 +282,8 @@ TEST(ShowVersion, Display)
     for (const auto &stRow : aRows) {
         SCOPED_TRACE(stRow.pszName);
         VerScratch stDir;
-        if (stRow.pszVersion != nullptr) {
-            stDir.Write("root.version", stRow.pszVersion);
-        }
-        if (stRow.pszBoard != nullptr) {
-            stDir.Write("board_type", stRow.pszBoard);
-        }
+        stDir.WriteIf("root.version", stRow.pszVersion);
+        stDir.WriteIf("board_type", stRow.pszBoard);
         testing::internal::CaptureStdout();
         UPDATE_ShowVersionFrom(stDir.Src(), stRow.ulMode);
         std::fflush(stdout);
