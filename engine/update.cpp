@@ -263,8 +263,12 @@ int RelocateUpdate(UPDATE_PARAM_S *, const char *) { return UPDATE_NotBuilt("Rel
 // ==== Version file and device probes ====
 
 const UPDATE_PROBE_SRC_S g_stProbeSrc = {
-    "/program/.version", "/.version",   "cat /proc/board_type",
-    "cat /proc/uboot_rev", "cat /proc/cmdline", "/proc/mounts",
+    .pszVersionFile = "/program/.version",
+    .pszVersionFallback = "/.version",
+    .pszBoardTypeCmd = "cat /proc/board_type",
+    .pszUbootRevCmd = "cat /proc/uboot_rev",
+    .pszCmdlineCmd = "cat /proc/cmdline",
+    .pszMounts = "/proc/mounts",
 };
 
 namespace {
