@@ -1,7 +1,9 @@
 // Boot environment: the rewrite decision, the environment size, CRC-32 and
 // the checksum rewrite. The rewrite on MTD devices runs only where the rig
-// names them (UPDATE_TEST_ENV_MTD, UPDATE_TEST_BAKENV_MTD, and for the fault
-// cases UPDATE_TEST_ENV_BAD_MTD and UPDATE_TEST_ENV_FAULT_MTD).
+// names them: UPDATE_TEST_ENV_MTD and UPDATE_TEST_BAKENV_MTD (both erased and
+// rewritten), UPDATE_TEST_ENV_BAD_MTD (a device with a bad block in its first
+// 512 KiB) and UPDATE_TEST_ENV_FAULT_MTD (a device whose erase, write or
+// read-back the rig makes fail).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -324,7 +326,7 @@ TEST(EnvRewriteRig, BothCopiesBothSizes)
     }
 }
 
-// A failure in the first device leaves the second as it was.
+// A failure in the first device (a 512 KiB rewrite) leaves the second as it was.
 void ExpectBackupIntact(const char *pszFirst, const char *pszBak)
 {
     MtdDev stBak(pszBak);
@@ -332,7 +334,7 @@ void ExpectBackupIntact(const char *pszFirst, const char *pszBak)
     std::vector<uint8_t> vOld = Pattern(UPDATE_ENV_SIZE_LARGE, 99);
     ASSERT_TRUE(stBak.Fill(vOld));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(UpdateEnvCrcOn(pszFirst, pszBak, UPDATE_ENV_SIZE_SMALL), -1);
+    EXPECT_EQ(UpdateEnvCrcOn(pszFirst, pszBak, UPDATE_ENV_SIZE_LARGE), -1);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(stBak.Read(UPDATE_ENV_SIZE_LARGE), vOld);
 }
@@ -347,13 +349,14 @@ TEST(EnvRewriteRig, BadBlockInPrimary)
     // Nothing is erased on the device with the bad block either.
     MtdDev stBad(pszBad);
     ASSERT_GE(stBad.iFd, 0);
-    std::vector<uint8_t> vOld = Pattern(UPDATE_ENV_SIZE_SMALL, 7);
+    std::vector<uint8_t> vOld = Pattern(UPDATE_ENV_SIZE_LARGE, 7);
     ASSERT_TRUE(stBad.Fill(vOld));
     ExpectBackupIntact(pszBad, pszBak);
     EXPECT_TRUE(stBad.GoodBlocksHold(vOld));
 }
 
-TEST(EnvRewriteRig, WriteFailureInPrimary)
+// The rig sets the fault (failed erase, failed write, bit flipped on read-back).
+TEST(EnvRewriteRig, FailingPrimary)
 {
     const char *pszFault = RigDev("UPDATE_TEST_ENV_FAULT_MTD");
     const char *pszBak = RigDev("UPDATE_TEST_BAKENV_MTD");

@@ -291,4 +291,31 @@ TEST(ShowVersion, Display)
     }
 }
 
+// The probes on the device's own files, where the rig says what they hold:
+// UPDATE_TEST_BOARD_TYPE, UPDATE_TEST_UBOOT_REV, UPDATE_TEST_ROOT_FS (yaffs2,
+// jffs2, squashfs or none) and UPDATE_TEST_UBI_RUNTIME (0 or -1).
+TEST(ProbeRig, DeviceFiles)
+{
+    const char *pszBoard = std::getenv("UPDATE_TEST_BOARD_TYPE");
+    if (pszBoard == nullptr) {
+        GTEST_SKIP() << "not on the rig";
+    }
+    char szOut[128];
+    EXPECT_EQ(UPDATE_GetBoardType(szOut), 0);
+    EXPECT_STREQ(szOut, pszBoard);
+    if (const char *pszRev = std::getenv("UPDATE_TEST_UBOOT_REV")) {
+        EXPECT_EQ(UPDATE_GetUbootRev(szOut), 0);
+        EXPECT_STREQ(szOut, pszRev);
+    }
+    if (const char *pszFs = std::getenv("UPDATE_TEST_ROOT_FS")) {
+        std::string strFs = pszFs;
+        EXPECT_EQ(UPDATE_IsYaffs2Fs(), strFs == "yaffs2" ? 0 : -1);
+        EXPECT_EQ(UPDATE_IsJffs2Fs(), strFs == "jffs2" ? 0 : -1);
+        EXPECT_EQ(UPDATE_IsSquashFs(), strFs == "squashfs" ? 0 : -1);
+    }
+    if (const char *pszUbi = std::getenv("UPDATE_TEST_UBI_RUNTIME")) {
+        EXPECT_EQ(UPDATE_IsUbiRuntime(), std::atoi(pszUbi));
+    }
+}
+
 } // namespace
