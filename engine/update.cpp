@@ -21,6 +21,8 @@
 #include "update_nvram.h"
 #include <memory>
 #include <new>
+#include "ver_cmp.h"
+#include <algorithm>
 
 int UPDATE_NotBuilt(const char *pszWhat)
 {
@@ -720,9 +722,335 @@ int RelocateUpdate(UPDATE_PARAM_S *, const char *) { return UPDATE_NotBuilt("Rel
 
 // ==== Version file and device probes ====
 
-void UPDATE_ShowVersion(int) { UPDATE_NotBuilt("UPDATE_ShowVersion"); }
+const UPDATE_PROBE_SRC_S g_stProbeSrc = {
+    .pszVersionFile = "/program/.version",
+    .pszVersionFallback = "/.version",
+    .pszBoardTypeCmd = "cat /proc/board_type",
+    .pszUbootRevCmd = "cat /proc/uboot_rev",
+    .pszCmdlineCmd = "cat /proc/cmdline",
+    .pszMounts = "/proc/mounts",
+};
+
+namespace {
+
+struct ProbeFileCloser {
+    void operator()(FILE *pst) const { std::fclose(pst); }
+};
+struct ProbePipeCloser {
+    void operator()(FILE *pst) const { pclose(pst); }
+};
+using ProbeFile = std::unique_ptr<FILE, ProbeFileCloser>;
+using ProbePipe = std::unique_ptr<FILE, ProbePipeCloser>;
+
+// Bounded copy of a text into a buffer of ulSize bytes.
+void ProbeCopy(char *pszDst, size_t ulSize, const char *pszSrc)
+{
+    size_t ulLen = strnlen(pszSrc, ulSize - 1);
+    std::memcpy(pszDst, pszSrc, ulLen);
+    pszDst[ulLen] = '\0';
+}
+
+// Takes the next word (blanks and tabs skipped before it) into a buffer of
+// ulSize bytes, cut to fit. A missing word leaves the buffer as it was and
+// gives nullptr; otherwise the text after the word.
+const char *ProbeTakeWord(const char *p, char *pszOut, size_t ulSize)
+{
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    size_t ulLen = std::strcspn(p, " \t\r\n");
+    if (ulLen == 0) {
+        return nullptr;
+    }
+    size_t ulKeep = ulLen < ulSize - 1 ? ulLen : ulSize - 1;
+    std::memcpy(pszOut, p, ulKeep);
+    pszOut[ulKeep] = '\0';
+    return p + ulLen;
+}
+
+} // namespace
+
+int UPDATE_ReadVersionFileFrom(const UPDATE_PROBE_SRC_S *pstSrc, char *pszPub, char *pszNew,
+                               char *pszInner, char *pszDate, char *pszTime)
+{
+    // The fallback is only for a missing file, not for one that cannot be opened.
+    const char *pszPath = access(pstSrc->pszVersionFile, F_OK) == 0 ? pstSrc->pszVersionFile
+                                                                      : pstSrc->pszVersionFallback;
+    ProbeFile pstFile(std::fopen(pszPath, "r"));
+    if (!pstFile) {
+        UPDATE_LOG("open version file error");
+        std::printf("open version file error\n");
+        std::fflush(stdout);
+        ProbeCopy(pszPub, 128, "Unknown");
+        ProbeCopy(pszNew, 128, "Unknown");
+        ProbeCopy(pszInner, 128, "Unknown");
+        return -1;
+    }
+    // Pieces of at most 127 characters; a longer line goes on as new pieces.
+    char szLine[128];
+    while (std::fgets(szLine, sizeof(szLine), pstFile.get()) != nullptr) {
+        if (std::strncmp(szLine, "PUB:", 4) == 0) {
+            ProbeTakeWord(szLine + 4, pszPub, 128);
+        } else if (std::strncmp(szLine, "NEW:", 4) == 0) {
+            ProbeTakeWord(szLine + 4, pszNew, 128);
+        } else if (std::strncmp(szLine, "INN:", 4) == 0) {
+            ProbeTakeWord(szLine + 4, pszInner, 128);
+        } else if (std::strncmp(szLine, "BUILD:", 6) == 0) {
+            const char *pszRest = ProbeTakeWord(szLine + 6, pszDate, 11);
+            if (pszRest != nullptr) {
+                ProbeTakeWord(pszRest, pszTime, 9);
+            }
+        }
+    }
+    return 0;
+}
+
+int UPDATE_ReadVersionFile(char *pszPub, char *pszNew, char *pszInner, char *pszDate,
+                           char *pszTime)
+{
+    return UPDATE_ReadVersionFileFrom(&g_stProbeSrc, pszPub, pszNew, pszInner, pszDate, pszTime);
+}
+
+void UPDATE_AppendBuildDate(const char *pszDate, char *pszSuffix, char *pszVersion)
+{
+    // year "-" month "-" day; what cannot be read is 0, and so is all after
+    // it. Month and day are kept in one byte: larger numbers wrap.
+    long long llYear = 0;
+    unsigned char ucMonth = 0;
+    unsigned char ucDay = 0;
+    char *pszEnd = nullptr;
+    long long llNum = std::strtoll(pszDate, &pszEnd, 10);
+    if (pszEnd != pszDate) {
+        llYear = llNum;
+        if (*pszEnd == '-') {
+            const char *p = pszEnd + 1;
+            unsigned long long ullNum = std::strtoull(p, &pszEnd, 10);
+            if (pszEnd != p) {
+                ucMonth = (unsigned char)ullNum;
+                p = pszEnd + 1;
+                if (*pszEnd == '-') {
+                    ullNum = std::strtoull(p, &pszEnd, 10);
+                    ucDay = pszEnd != p ? (unsigned char)ullNum : 0;
+                }
+            }
+        }
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+    std::snprintf(pszSuffix, 10, ".%02d%02hhu%02hhu", (int)(llYear % 100), ucMonth, ucDay);
+#pragma GCC diagnostic pop
+    size_t ulLen = strnlen(pszVersion, 127);
+    ProbeCopy(pszVersion + ulLen, 128 - ulLen, pszSuffix);
+}
+
+int UPDATE_ReadCmdLine(const char *pszCmd, char *pszOut)
+{
+    ProbePipe pstPipe(popen(pszCmd, "r"));
+    char szLine[256];
+    if (!pstPipe || std::fgets(szLine, sizeof(szLine), pstPipe.get()) == nullptr) {
+        ProbeCopy(pszOut, 128, "Unknown");
+        return -1;
+    }
+    // Only a line end is dropped: a value whose line has none keeps its last
+    // character.
+    size_t ulLen = std::strlen(szLine);
+    if (ulLen > 0 && szLine[ulLen - 1] == '\n') {
+        szLine[ulLen - 1] = '\0';
+    }
+    ProbeCopy(pszOut, 128, szLine);
+    return 0;
+}
+
+int UPDATE_GetBoardType(char *pszOut) { return UPDATE_ReadCmdLine(g_stProbeSrc.pszBoardTypeCmd, pszOut); }
+
+int UPDATE_GetUbootRev(char *pszOut) { return UPDATE_ReadCmdLine(g_stProbeSrc.pszUbootRevCmd, pszOut); }
+
+int UPDATE_CmdlineHasWord(const char *pszCmd, const char *pszWord)
+{
+    ProbePipe pstPipe(popen(pszCmd, "r"));
+    if (!pstPipe) {
+        return -1;
+    }
+    // The kernel command line is one line of at most a page: search all of it.
+    std::string strText(4096, '\0');
+    size_t ulGot = 0;
+    while (ulGot < strText.size()) {
+        size_t ulRead = std::fread(&strText[ulGot], 1, strText.size() - ulGot, pstPipe.get());
+        if (ulRead == 0) {
+            break;
+        }
+        ulGot += ulRead;
+    }
+    strText.resize(ulGot);
+    strText.resize(std::min(strText.find('\n'), strText.size()));
+    return strText.find(pszWord) != std::string::npos ? 0 : -1;
+}
+
+int UPDATE_IsYaffs2Fs(void) { return UPDATE_CmdlineHasWord(g_stProbeSrc.pszCmdlineCmd, "yaffs2"); }
+
+int UPDATE_IsJffs2Fs(void) { return UPDATE_CmdlineHasWord(g_stProbeSrc.pszCmdlineCmd, "jffs2"); }
+
+int UPDATE_IsSquashFs(void) { return UPDATE_CmdlineHasWord(g_stProbeSrc.pszCmdlineCmd, "squashfs"); }
+
+int UPDATE_IsUbiRuntimeFrom(const char *pszMounts)
+{
+    ProbeFile pstFile(std::fopen(pszMounts, "r"));
+    if (!pstFile) {
+        UPDATE_LOG_OUT("fopen %s is error \r\n", pszMounts);
+        return -1;
+    }
+    // Pieces of at most 49 characters; a mount line starts with its device.
+    char szPiece[50];
+    while (std::fgets(szPiece, sizeof(szPiece), pstFile.get()) != nullptr) {
+        if (std::strstr(szPiece, "ubi1_0 /var/runtime") != nullptr) {
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int UPDATE_IsUbiRuntime(void) { return UPDATE_IsUbiRuntimeFrom(g_stProbeSrc.pszMounts); }
+
+void UPDATE_ShowVersionFrom(const UPDATE_PROBE_SRC_S *pstSrc, uint32_t ulMode)
+{
+    char szPub[128] = "Unknown";
+    char szNew[128] = "Unknown";
+    char szInner[128] = "Unknown";
+    char szBoardType[128] = "Unknown";
+    char szUbootRev[128] = "Unknown";
+    char szDate[11] = "";
+    char szTime[9] = "";
+    char szSuffix[10] = "";
+
+    UPDATE_ReadVersionFileFrom(pstSrc, szPub, szNew, szInner, szDate, szTime);
+    UPDATE_ReadCmdLine(pstSrc->pszBoardTypeCmd, szBoardType);
+    UPDATE_ReadCmdLine(pstSrc->pszUbootRevCmd, szUbootRev);
+    UPDATE_AppendBuildDate(szDate, szSuffix, szNew);
+
+    if (ulMode == UPDATE_INFO_INNER) {
+        std::printf("Inerversion: %s\n", szInner);
+    } else if (ulMode == UPDATE_INFO_VERSION) {
+        std::printf("Current version: %s\n", szPub);
+        std::printf("New Pub version: %s\n", szNew);
+        std::printf("Inerversion: %s\n", szInner);
+        std::printf("Board type: %s\n", szBoardType);
+        std::printf("Uboot version: %s\n", szUbootRev);
+        std::printf("Build date: %s %s\n", szDate, szTime);
+    }
+}
+
+void UPDATE_ShowVersion(uint32_t ulMode) { UPDATE_ShowVersionFrom(&g_stProbeSrc, ulMode); }
 
 // ==== Compatibility and version check ====
+
+char g_szLocalInnerVersion[UPDATE_VERSION_BUF_LEN];
+char g_szImagePubVersion[UPDATE_VERSION_BUF_LEN];
+
+int UPDATE_CheckBoardType(char *pszCompatList, const char *pszBoardType)
+{
+    // Up to 64 '$'-separated entries; a list without a terminator ends at its
+    // last byte.
+    size_t ulPos = 0;
+    for (int iEntry = 0; iEntry < 64; ++iEntry) {
+        size_t ulStart = ulPos;
+        while (ulPos < UPDATE_COMPAT_LIST_LEN && pszCompatList[ulPos] != '\0' &&
+               pszCompatList[ulPos] != '$') {
+            ++ulPos;
+        }
+        char szEntry[20];
+        size_t ulLen = std::min<size_t>(ulPos - ulStart, 19);
+        std::memcpy(szEntry, pszCompatList + ulStart, ulLen);
+        szEntry[ulLen] = '\0';
+        bool bMore = ulPos < UPDATE_COMPAT_LIST_LEN && pszCompatList[ulPos] == '$';
+        if (bMore) {
+            pszCompatList[ulPos++] = '\0';
+        }
+        UPDATE_LOG("Get compatible board type: %s, pszBoardType: %s\n", szEntry, pszBoardType);
+        if (std::strncmp(pszBoardType, szEntry, 19) == 0) {
+            UPDATE_LOG("Board Compatible\n");
+            return 0;
+        }
+        if (!bMore) {
+            break;
+        }
+    }
+    UPDATE_LOG("Board type is not compatible.");
+    std::printf("Board type is not compatible.\n");
+    std::fflush(stdout);
+    return -1;
+}
+
+int UPDATE_CheckUpdateValidFrom(const UPDATE_PROBE_SRC_S *pstSrc, uint16_t usForceFlag,
+                                char *pszHead, char *pszCompatList, uint32_t *puCrcNum)
+{
+    char szLocalPub[UPDATE_VERSION_BUF_LEN] = "";
+    char szLocalNew[UPDATE_VERSION_BUF_LEN] = "";
+    char szLocalInner[UPDATE_VERSION_BUF_LEN] = "";
+    char szDate[11] = "";
+    char szTime[9] = "";
+    if (UPDATE_ReadVersionFileFrom(pstSrc, szLocalPub, szLocalNew, szLocalInner, szDate, szTime) !=
+        0) {
+        UPDATE_LOG("get Currentversion failed!\n");
+        return -2;
+    }
+    ProbeCopy(g_szLocalInnerVersion, sizeof(g_szLocalInnerVersion), szLocalInner);
+
+    // Fields 0 (inner version), 2 (public version) and 3 (CRC sum); every '$'
+    // becomes a terminator. A head without a terminator ends at its last byte.
+    char szImgInner[UPDATE_VERSION_BUF_LEN] = "";
+    char szImgPub[UPDATE_VERSION_BUF_LEN] = "";
+    g_szImagePubVersion[0] = '\0';
+    size_t ulPos = 0;
+    for (int iField = 0;; ++iField) {
+        size_t ulStart = ulPos;
+        while (ulPos < UPDATE_HEAD_STR_LEN && pszHead[ulPos] != '\0' && pszHead[ulPos] != '$') {
+            ++ulPos;
+        }
+        std::string strField(pszHead + ulStart, ulPos - ulStart);
+        if (iField == 0) {
+            ProbeCopy(szImgInner, sizeof(szImgInner), strField.c_str());
+        } else if (iField == 2) {
+            ProbeCopy(szImgPub, sizeof(szImgPub), strField.c_str());
+            ProbeCopy(g_szImagePubVersion, sizeof(g_szImagePubVersion), strField.c_str());
+        } else if (iField == 3) {
+            char szCrc[17];
+            ProbeCopy(szCrc, sizeof(szCrc), strField.c_str());
+            // atoll: signed 64-bit; 16 characters cannot overflow it.
+            *puCrcNum = (uint32_t)(uint64_t)std::strtoll(szCrc, nullptr, 10);
+            UPDATE_LOG("crcSum:%s, *puCrcNum:%u\n", szCrc, (unsigned)*puCrcNum);
+        }
+        if (ulPos >= UPDATE_HEAD_STR_LEN || pszHead[ulPos] != '$') {
+            break;
+        }
+        pszHead[ulPos++] = '\0';
+    }
+
+    char szBoardType[UPDATE_VERSION_BUF_LEN] = "Unknown";
+    UPDATE_ReadCmdLine(pstSrc->pszBoardTypeCmd, szBoardType);
+    if (UPDATE_CheckBoardType(pszCompatList, szBoardType) != 0) {
+        return -3;
+    }
+    if (usForceFlag == 1) {
+        return 0;
+    }
+    UPDATE_LOG("BoardType:%s, \nLocal InnerVersion: %s, \nImage InnerVersion: %s, \nLocal "
+               "PubVersion: %s, \nImage PubVersion: %s\n",
+               szBoardType, szLocalInner, szImgInner, szLocalPub, szImgPub);
+    if (VER_Compare(szImgPub, szLocalPub) > 0) {
+        return 0;
+    }
+    UPDATE_LOG("Local version bigger than or equal as update version, not need update!");
+    std::printf("Local version bigger than or equal as update version, not need update!\n");
+    std::fflush(stdout);
+    return -2;
+}
+
+int UPDATE_CheckUpdateValid(uint16_t usForceFlag, char *pszHead, char *pszCompatList,
+                            uint32_t *puCrcNum)
+{
+    return UPDATE_CheckUpdateValidFrom(&g_stProbeSrc, usForceFlag, pszHead, pszCompatList,
+                                       puCrcNum);
+}
 
 // ==== Component pass ====
 

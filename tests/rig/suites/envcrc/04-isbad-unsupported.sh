@@ -1,0 +1,9 @@
+# A device that does not support the bad-block query has no bad blocks: the
+# rewrite goes on.
+. $RIG_FILES/ver-gtest.inc
+F=$(mtd_by_name rig-faulty)
+check "fault device present" test -n "$F"
+echo 95 > /sys/module/rig_faulty/parameters/isbad_err
+export UPDATE_TEST_ENV_MTD=$F UPDATE_TEST_BAKENV_MTD=/dev/mtd7
+ver_gtest "rewrite with EOPNOTSUPP from the bad-block query" ver_env_test \
+	EnvRewriteRig.BothCopiesBothSizes
