@@ -9,4 +9,6 @@
 
 // ==== NVRAM setter ====
 int SetEnvToFlash(const NVRAM_ITEM_S *pstItem);
+// SetEnvToFlash on the given driver device.
+int SetEnvToDevice(const char *pszDev, const NVRAM_ITEM_S *pstItem);
 int NvramFix(uint8_t ucFixValue);
