@@ -58,12 +58,15 @@ ssize_t XIO_SafeWrite(int iFd, const void *pBuf, size_t ulCount)
     return lRet;
 }
 
-ssize_t XIO_FullRead(int iFd, void *pBuf, size_t ulCount)
+namespace {
+
+// Repeats one transfer step until ulCount bytes moved or a step moves
+// nothing; the bytes moved, or the error result when nothing moved.
+template <typename Step> ssize_t XIO_FullLoop(size_t ulCount, Step fnStep)
 {
-    char *pcBuf = static_cast<char *>(pBuf);
     size_t ulDone = 0;
     while (ulDone < ulCount) {
-        ssize_t lRet = XIO_SafeRead(iFd, pcBuf + ulDone, ulCount - ulDone);
+        ssize_t lRet = fnStep(ulDone);
         if (lRet < 0) {
             return ulDone > 0 ? (ssize_t)ulDone : lRet;
         }
@@ -75,21 +78,22 @@ ssize_t XIO_FullRead(int iFd, void *pBuf, size_t ulCount)
     return (ssize_t)ulDone;
 }
 
+} // namespace
+
+ssize_t XIO_FullRead(int iFd, void *pBuf, size_t ulCount)
+{
+    char *pcBuf = static_cast<char *>(pBuf);
+    return XIO_FullLoop(ulCount, [&](size_t ulDone) {
+        return XIO_SafeRead(iFd, pcBuf + ulDone, ulCount - ulDone);
+    });
+}
+
 ssize_t XIO_FullWrite(int iFd, const void *pBuf, size_t ulCount)
 {
     const char *pcBuf = static_cast<const char *>(pBuf);
-    size_t ulDone = 0;
-    while (ulDone < ulCount) {
-        ssize_t lRet = XIO_SafeWrite(iFd, pcBuf + ulDone, ulCount - ulDone);
-        if (lRet < 0) {
-            return ulDone > 0 ? (ssize_t)ulDone : lRet;
-        }
-        if (lRet == 0) {
-            break;
-        }
-        ulDone += (size_t)lRet;
-    }
-    return (ssize_t)ulDone;
+    return XIO_FullLoop(ulCount, [&](size_t ulDone) {
+        return XIO_SafeWrite(iFd, pcBuf + ulDone, ulCount - ulDone);
+    });
 }
 
 void XIO_Read(int iFd, void *pBuf, size_t ulCount)
