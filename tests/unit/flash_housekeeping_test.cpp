@@ -58,7 +58,8 @@ TEST_F(HousekeepingTest, UnlockFailuresAreReported)
     EXPECT_EQ(CaptureStdout([&] { UPDATE_UnlockNorChip(strMissing.c_str()); }),
               "failed to open " + strMissing + ", error No such file or directory!\n");
     EXPECT_EQ(CaptureStdout([&] { UPDATE_UnlockNorChip(strPlain.c_str()); }),
-              "failed to get mtd info, error Inappropriate ioctl for device\n");
+              "failed to get mtd info, error " + PlainFileIoctlError(strPlain, MEMGETINFO) +
+                  "\n");
 }
 
 const char *const PROC_MTD_HEAD = "dev:    size   erasesize  name\n";
@@ -134,8 +135,8 @@ TEST_F(HousekeepingTest, SetEnvToDevice)
     WriteText(strDev, ""); // a plain file refuses the request
     strOut = CaptureStdout([&] { iRet = SetEnvToDevice(strDev.c_str(), &stItem); });
     EXPECT_EQ(iRet, -1);
-    EXPECT_EQ(strOut,
-              "Failed to set nvram value(1) of sync_mmap, errno(Inappropriate ioctl for device)\n");
+    EXPECT_EQ(strOut, "Failed to set nvram value(1) of sync_mmap, errno(" +
+                          PlainFileIoctlError(strDev, FAKE_NVRAM_SET) + ")\n");
 
     FAKE_DEV_S &stNvram = FakeNvramAdd(strDev);
     strOut = CaptureStdout([&] { iRet = SetEnvToDevice(strDev.c_str(), &stItem); });

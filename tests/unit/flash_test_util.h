@@ -18,6 +18,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +96,29 @@ struct RUN_S {
     std::string strErr;
 };
 
+// fork() of glibc 2.36 crashes in the child under qemu-arm 7.2 user
+// emulation; a plain clone of this single-threaded test process does not.
+inline pid_t ForkChild()
+{
+#ifdef __arm__
+    return (pid_t)syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+#else
+    return fork();
+#endif
+}
+
+// The error text of an ioctl that a plain file refuses on this platform
+// (qemu user emulation answers requests it does not know with ENOSYS).
+inline std::string PlainFileIoctlError(const std::string &strPath, unsigned long ulRequest)
+{
+    int iFd = open(strPath.c_str(), O_RDWR);
+    char acArg[2048] = {};
+    int iRet = ioctl(iFd, ulRequest, acArg);
+    int iErr = errno;
+    close(iFd);
+    return iRet < 0 ? std::strerror(iErr) : "(accepted)";
+}
+
 // Runs an applet entry in a child process, as the multi-call program would:
 // its return value or its exit() is the status.
 inline RUN_S RunApplet(int (*pfnMain)(int, char **), std::vector<std::string> vArgs)
@@ -101,7 +127,7 @@ inline RUN_S RunApplet(int (*pfnMain)(int, char **), std::vector<std::string> vA
     std::string strOut = stDir / "out";
     std::string strErr = stDir / "err";
     std::fflush(nullptr);
-    pid_t iPid = fork();
+    pid_t iPid = ForkChild();
     if (iPid == 0) {
         int iOut = open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int iErr = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
