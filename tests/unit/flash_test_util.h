@@ -119,9 +119,8 @@ inline std::string PlainFileIoctlError(const std::string &strPath, unsigned long
     return iRet < 0 ? std::strerror(iErr) : "(accepted)";
 }
 
-// Runs an applet entry in a child process, as the multi-call program would:
-// its return value or its exit() is the status.
-inline RUN_S RunApplet(int (*pfnMain)(int, char **), std::vector<std::string> vArgs)
+// Runs fn in a child process; its return value or its exit() is the status.
+inline RUN_S RunInChild(const std::function<int()> &fn)
 {
     TempDir stDir;
     std::string strOut = stDir / "out";
@@ -133,12 +132,7 @@ inline RUN_S RunApplet(int (*pfnMain)(int, char **), std::vector<std::string> vA
         int iErr = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(iOut, 1);
         dup2(iErr, 2);
-        std::vector<char *> vArgv;
-        for (std::string &s : vArgs) {
-            vArgv.push_back(s.data());
-        }
-        vArgv.push_back(nullptr);
-        int iRet = pfnMain((int)vArgs.size(), vArgv.data());
+        int iRet = fn();
         std::fflush(nullptr);
         _exit(iRet & 0xff);
     }
@@ -150,6 +144,19 @@ inline RUN_S RunApplet(int (*pfnMain)(int, char **), std::vector<std::string> vA
     stRun.strOut = ReadText(strOut);
     stRun.strErr = ReadText(strErr);
     return stRun;
+}
+
+// Runs an applet entry in a child process, as the multi-call program would.
+inline RUN_S RunApplet(int (*pfnMain)(int, char **), std::vector<std::string> vArgs)
+{
+    return RunInChild([&] {
+        std::vector<char *> vArgv;
+        for (std::string &s : vArgs) {
+            vArgv.push_back(s.data());
+        }
+        vArgv.push_back(nullptr);
+        return pfnMain((int)vArgs.size(), vArgv.data());
+    });
 }
 
 // Runs fn in this process with standard output going to a file; returns
