@@ -67,10 +67,6 @@ int RelocateUpdate(UPDATE_PARAM_S *pstParam, const char *pszUnknown);
 
 // ==== Version file and device probes ====
 void UPDATE_ShowVersion(int iMode);
-int UPDATE_IsYaffs2Fs(void);
-int UPDATE_IsJffs2Fs(void);
-int UPDATE_IsSquashFs(void);
-int UPDATE_IsUbiRuntime(void);
 
 // ==== Compatibility and version check ====
 
