@@ -26,10 +26,24 @@
 #define UPDATE_ARG_LEN 64
 #define UPDATE_WRITE_TRIES 10
 
-const FLASH_TOOLS_S g_stFlashTools = {
-    "/tmp/busybox",   "/dev/mtd0",   "/usr/sbin/nandwrite", "/usr/sbin/nandwrite_mboot",
-    "/usr/sbin/ubiupdatevol", "/dev/ubi0_0", "/var/runtime", "/dev/hal_nvram", 1,
-};
+// The device's tools, with the multi-call program that holds the applets.
+// constexpr: the tool sets are constant data, built without a constructor.
+static constexpr FLASH_TOOLS_S UPDATE_DeviceTools(const char *pszBusybox)
+{
+    return FLASH_TOOLS_S{
+        .pszBusybox = pszBusybox,
+        .pszNorChip = "/dev/mtd0",
+        .pszNandwrite = "/usr/sbin/nandwrite",
+        .pszNandwriteMboot = "/usr/sbin/nandwrite_mboot",
+        .pszUbiupdatevol = "/usr/sbin/ubiupdatevol",
+        .pszUbiVolume = "/dev/ubi0_0",
+        .pszRuntimeDir = "/var/runtime",
+        .pszNvramDev = "/dev/hal_nvram",
+        .ulPauseSec = 1,
+    };
+}
+
+constinit const FLASH_TOOLS_S g_stFlashTools = UPDATE_DeviceTools("/tmp/busybox");
 
 static const NVRAM_ITEM_S g_stSyncMmapItem = {"sync_mmap", "1"};
 
@@ -396,10 +410,7 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
 
 // ==== Single-image writer ====
 
-const FLASH_TOOLS_S g_stImageTools = {
-    "/bin/busybox",   "/dev/mtd0",   "/usr/sbin/nandwrite", "/usr/sbin/nandwrite_mboot",
-    "/usr/sbin/ubiupdatevol", "/dev/ubi0_0", "/var/runtime", "/dev/hal_nvram", 1,
-};
+constinit const FLASH_TOOLS_S g_stImageTools = UPDATE_DeviceTools("/bin/busybox");
 
 int UPDATE_WriteImageFile(const char *pszDev, const char *pszImageFile, uint32_t ulFlashType,
                           uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset)
