@@ -5,13 +5,535 @@
 #include "update_log.h"
 #include <array>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <mtd/mtd-user.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "update_nvram.h"
+
 // ==== Partition writer ====
+
+#define UPDATE_CMD_LEN 512
+#define UPDATE_ARG_SLOTS 31
+#define UPDATE_ARG_MAX 30
+#define UPDATE_ARG_LEN 64
+#define UPDATE_WRITE_TRIES 10
+
+// The device's tools, with the multi-call program that holds the applets.
+// constexpr: the tool sets are constant data, built without a constructor.
+static constexpr FLASH_TOOLS_S UPDATE_DeviceTools(const char *pszBusybox)
+{
+    return FLASH_TOOLS_S{
+        .pszBusybox = pszBusybox,
+        .pszNorChip = "/dev/mtd0",
+        .pszNandwrite = "/usr/sbin/nandwrite",
+        .pszNandwriteMboot = "/usr/sbin/nandwrite_mboot",
+        .pszUbiupdatevol = "/usr/sbin/ubiupdatevol",
+        .pszUbiVolume = "/dev/ubi0_0",
+        .pszRuntimeDir = "/var/runtime",
+        .pszNvramDev = "/dev/hal_nvram",
+        .ulPauseSec = 1,
+    };
+}
+
+constinit const FLASH_TOOLS_S g_stFlashTools = UPDATE_DeviceTools("/tmp/busybox");
+
+static const NVRAM_ITEM_S g_stSyncMmapItem = {"sync_mmap", "1"};
+
+// The device probes of the unit update (declared again here as they are
+// there; each 0 when the fact holds, -1 when not).
+int UPDATE_IsYaffs2Fs(void);
+int UPDATE_IsJffs2Fs(void);
+int UPDATE_IsSquashFs(void);
+int UPDATE_IsUbiRuntime(void);
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+
+// Closes a descriptor when it goes out of scope.
+struct FdGuard {
+    int iFd;
+    explicit FdGuard(int iNewFd) : iFd(iNewFd) {}
+    FdGuard(const FdGuard &) = delete;
+    FdGuard &operator=(const FdGuard &) = delete;
+    ~FdGuard()
+    {
+        if (iFd >= 0) {
+            close(iFd);
+        }
+    }
+};
+
+bool UPDATE_IsRoleDev(uint32_t ulSlot, const char *pszDev)
+{
+    if (g_pstBoardInfo == nullptr || ulSlot >= BOARD_SLOT_BUTT) {
+        return false;
+    }
+    const char *pszRoleDev = g_pstBoardInfo->astDev[ulSlot].pszDev;
+    return pszRoleDev != nullptr && std::strcmp(pszRoleDev, pszDev) == 0;
+}
+
+void UPDATE_ReportCmd(const char *pszCmd)
+{
+    UPDATE_LOG("%s", pszCmd);
+    std::printf("%s\n", pszCmd);
+    std::fflush(stdout);
+}
+
+// A value that becomes one word of a command split at blanks and tabs.
+int UPDATE_CheckWord(const char *pszWhat, const char *pszValue)
+{
+    size_t ulLen = std::strlen(pszValue);
+    if (ulLen == 0 || ulLen >= UPDATE_ARG_LEN || std::strpbrk(pszValue, " \t") != nullptr) {
+        UPDATE_LOG_OUT("Flash write refused: %s \"%.200s\" cannot stand as one command word "
+                       "(1 to %d characters, no blank or tab)\n",
+                       pszWhat, pszValue, UPDATE_ARG_LEN - 1);
+        return -1;
+    }
+    return 0;
+}
+
+int UPDATE_GetMtdInfo(const char *pszDev, struct mtd_info_user *pstMtd)
+{
+    std::memset(pstMtd, 0, sizeof(*pstMtd));
+    FdGuard stFd(open(pszDev, O_RDONLY | O_CLOEXEC));
+    if (stFd.iFd < 0 || ioctl(stFd.iFd, MEMGETINFO, pstMtd) < 0) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG_OUT("Flash write refused: %s is not a MTD flash device (error %s)\n", pszDev,
+                       pszErr);
+        return -1;
+    }
+    return 0;
+}
+
+// Everything a write needs, checked before anything is erased: the words of
+// the command, a non-empty range inside the file, a sub-image no longer than
+// its partition and, where the flash offset is used, an aligned region
+// inside the target device.
+int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOffset,
+                      uint32_t ulFileLength, const char *pszTarget, uint32_t ulFlashOffset)
+{
+    if (UPDATE_CheckWord("device", pszDev) != 0 || UPDATE_CheckWord("file", pszFile) != 0) {
+        return -1;
+    }
+    if (pszTarget != nullptr && UPDATE_CheckWord("device", pszTarget) != 0) {
+        return -1;
+    }
+    if (ulFileLength == 0) {
+        UPDATE_LOG_OUT("Flash write refused: sub-image for %s has length 0\n", pszDev);
+        return -1;
+    }
+    struct stat stFile;
+    if (stat(pszFile, &stFile) != 0) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG_OUT("Flash write refused: cannot stat %s (error %s)\n", pszFile, pszErr);
+        return -1;
+    }
+    uint64_t ullEnd = (uint64_t)ulFileOffset + ulFileLength;
+    if (!S_ISREG(stFile.st_mode) || ullEnd > (uint64_t)stFile.st_size) {
+        UPDATE_LOG_OUT("Flash write refused: bytes 0x%x+0x%x lie beyond the end of %s (0x%llx "
+                       "bytes)\n",
+                       ulFileOffset, ulFileLength, pszFile, (unsigned long long)stFile.st_size);
+        return -1;
+    }
+    struct mtd_info_user stMtd;
+    if (UPDATE_GetMtdInfo(pszDev, &stMtd) != 0) {
+        return -1;
+    }
+    if (ulFileLength > stMtd.size) {
+        UPDATE_LOG_OUT("Flash write refused: sub-image of 0x%x bytes is longer than %s (0x%x "
+                       "bytes)\n",
+                       ulFileLength, pszDev, (unsigned)stMtd.size);
+        return -1;
+    }
+    if (pszTarget == nullptr) {
+        return 0;
+    }
+    if (std::strcmp(pszTarget, pszDev) != 0 && UPDATE_GetMtdInfo(pszTarget, &stMtd) != 0) {
+        return -1;
+    }
+    if (stMtd.erasesize == 0 || ulFlashOffset % stMtd.erasesize != 0) {
+        UPDATE_LOG_OUT("Flash write refused: flash offset 0x%x is not on an erase block boundary "
+                       "of %s (0x%x)\n",
+                       ulFlashOffset, pszTarget, (unsigned)stMtd.erasesize);
+        return -1;
+    }
+    if ((uint64_t)ulFlashOffset + ulFileLength > stMtd.size) {
+        UPDATE_LOG_OUT("Flash write refused: 0x%x bytes at 0x%x do not fit in %s (0x%x bytes)\n",
+                       ulFileLength, ulFlashOffset, pszTarget, (unsigned)stMtd.size);
+        return -1;
+    }
+    return 0;
+}
+
+// The retry rule: up to ten runs, a pause after each failure but the last.
+int UPDATE_RunWithRetry(const char *pszCmd, bool bNor, uint32_t ulPauseSec)
+{
+    for (int iTry = 0; iTry < UPDATE_WRITE_TRIES; ++iTry) {
+        int iRet = UPDATE_ExecCmd(pszCmd);
+        if (iRet == 0) {
+            return 0;
+        }
+        if (bNor) {
+            UPDATE_LOG_OUT("NOR flash write failed[%d] error [%d]\n", iTry, iRet);
+        } else {
+            UPDATE_LOG_OUT("NAND flash write failed[%d].\n", iTry);
+        }
+        if (iTry == UPDATE_WRITE_TRIES - 1) {
+            UPDATE_LOG_OUT("%s", bNor ? "NOR flash write final failed."
+                                      : "NAND flash write final failed.");
+            return -1;
+        }
+        sleep(ulPauseSec);
+    }
+    return -1;
+}
+
+// The erase before a NAND write (or of the configuration partition): run once.
+int UPDATE_EraseOnce(const FLASH_TOOLS_S *pstTools, const char *pszDev)
+{
+    char szCmd[UPDATE_CMD_LEN];
+    if (FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s flash_eraseall %s", pstTools->pszBusybox,
+                       pszDev) != 0) {
+        return -1;
+    }
+    UPDATE_ReportCmd(szCmd);
+    int iRet = UPDATE_ExecCmd(szCmd);
+    if (iRet != 0) {
+        UPDATE_LOG("Erase flash failed, err=%d\n", iRet);
+        UPDATE_LOG_OUT("%s", "Erase flash failed.");
+    }
+    return iRet;
+}
+
+// The flashcp command of a NOR write, run under the retry rule.
+int UPDATE_NorCopy(const FLASH_TOOLS_S *pstTools, const char *pszFile, uint32_t ulFileOffset,
+                   uint32_t ulFileLength, uint32_t ulFlashOffset, const char *pszTarget)
+{
+    char szCmd[UPDATE_CMD_LEN];
+    if (FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s flashcp -g %lu -l %lu -o %lu %s %s",
+                       pstTools->pszBusybox, (unsigned long)ulFileOffset,
+                       (unsigned long)ulFileLength, (unsigned long)ulFlashOffset, pszFile,
+                       pszTarget) != 0) {
+        return -1;
+    }
+    UPDATE_ReportCmd(szCmd);
+    return UPDATE_RunWithRetry(szCmd, true, pstTools->ulPauseSec);
+}
+
+// A nandwrite command ("-o" or "-p"), formatted into szCmd.
+int UPDATE_FormatNandwrite(char *pszCmd, const FLASH_TOOLS_S *pstTools, const char *pszMode,
+                           const char *pszDev, const char *pszFile, uint32_t ulFileOffset,
+                           uint32_t ulFileLength)
+{
+    return FUNC_FormatCmd(pszCmd, UPDATE_CMD_LEN, "%s %s %s -g %lu -l %lu -m %s",
+                          pstTools->pszNandwrite, pszMode, pszDev, (unsigned long)ulFileOffset,
+                          (unsigned long)ulFileLength, pszFile);
+}
+
+} // namespace
+
+int UPDATE_ExecCmd(const char *pszCmd)
+{
+    size_t ulLen = std::strlen(pszCmd);
+    if (ulLen >= UPDATE_CMD_LEN) {
+        UPDATE_LOG_OUT("Invalid argument: cmd len %d\n", (int)ulLen);
+        return -1;
+    }
+    std::unique_ptr<char, FreeDeleter> pcTable(
+        static_cast<char *>(std::calloc(UPDATE_ARG_SLOTS, UPDATE_ARG_LEN)));
+    if (!pcTable) {
+        return errno;
+    }
+    char *apszArgv[UPDATE_ARG_SLOTS];
+    char szWork[UPDATE_CMD_LEN];
+    std::memcpy(szWork, pszCmd, ulLen + 1);
+
+    int iArgc = 0;
+    char *p = szWork;
+    for (;;) {
+        while (*p == ' ' || *p == '\t') {
+            ++p;
+        }
+        if (*p == '\0') {
+            break;
+        }
+        const char *pszWord = p;
+        while (*p != '\0' && *p != ' ' && *p != '\t') {
+            ++p;
+        }
+        size_t ulWordLen = (size_t)(p - pszWord);
+        if (iArgc >= UPDATE_ARG_MAX || ulWordLen >= UPDATE_ARG_LEN) {
+            UPDATE_LOG_OUT("Invalid argument: arg num %d arg len %d\n", iArgc, (int)ulWordLen);
+            return -1;
+        }
+        char *pszSlot = pcTable.get() + (size_t)iArgc * UPDATE_ARG_LEN;
+        std::memcpy(pszSlot, pszWord, ulWordLen);
+        pszSlot[ulWordLen] = '\0';
+        apszArgv[iArgc++] = pszSlot;
+    }
+    apszArgv[iArgc] = nullptr;
+    if (iArgc == 0) {
+        UPDATE_LOG_OUT("%s", "Invalid argument: empty cmd\n");
+        return -1;
+    }
+    return FUNC_ExecWait(apszArgv);
+}
+
+int UPDATE_WriteFlash(const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
+                      uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset)
+{
+    // Braced initialisation runs the probes in this order.
+    const FLASH_FS_FACTS_S stFacts = {UPDATE_IsYaffs2Fs(), UPDATE_IsJffs2Fs(), UPDATE_IsSquashFs(),
+                                      UPDATE_IsUbiRuntime()};
+    return UPDATE_WriteFlashWith(&g_stFlashTools, &stFacts, pszDev, pszBinFile, ulFlashType,
+                                 ulFileOffset, ulFileLength, ulFlashOffset);
+}
+
+int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S *pstFacts,
+                          const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
+                          uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset)
+{
+    const bool bNoFsWord = pstFacts->iYaffs2 != 0 && pstFacts->iJffs2 != 0 &&
+                           pstFacts->iSquashFs != 0;
+    const bool bProgramLike = pstFacts->iYaffs2 == 0 &&
+                              (UPDATE_IsRoleDev(BOARD_SLOT_PROGRAM, pszDev) ||
+                               UPDATE_IsRoleDev(BOARD_SLOT_ACTIVEX, pszDev));
+    const bool bUboot = UPDATE_IsRoleDev(BOARD_SLOT_UBOOT, pszDev);
+    const bool bTvconfig = UPDATE_IsRoleDev(BOARD_SLOT_TVCONFIG, pszDev);
+    const bool bConfig = UPDATE_IsRoleDev(BOARD_SLOT_CONFIG, pszDev);
+    UPDATE_LOG_OUT("Begin write flash, mtd:%s\n", pszDev);
+
+    char szCmd[UPDATE_CMD_LEN];
+    if (ulFlashType == FLASH_TYPE_NOR) {
+        if (bConfig) {
+            if (UPDATE_CheckWord("device", pszDev) != 0 ||
+                FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s flash_eraseall %s",
+                               pstTools->pszBusybox, pszDev) != 0) {
+                return -1;
+            }
+            UPDATE_ReportCmd(szCmd);
+            if (UPDATE_RunWithRetry(szCmd, true, pstTools->ulPauseSec) != 0) {
+                return -1;
+            }
+        } else {
+            if (UPDATE_CheckWrite(pszDev, pszBinFile, ulFileOffset, ulFileLength,
+                                  pstTools->pszNorChip, ulFlashOffset) != 0 ||
+                UPDATE_NorCopy(pstTools, pszBinFile, ulFileOffset, ulFileLength, ulFlashOffset,
+                               pstTools->pszNorChip) != 0) {
+                return -1;
+            }
+        }
+        UPDATE_LOG_OUT("%s", "Write flash over.");
+        return 0;
+    }
+
+    if (bConfig && (pstFacts->iUbiRuntime == 0 || bNoFsWord)) {
+        if (FUNC_FormatCmd(szCmd, sizeof(szCmd), "rm -rf %s/*", pstTools->pszRuntimeDir) != 0) {
+            return -1;
+        }
+        (void)FUNC_System(szCmd);
+        UPDATE_LOG_OUT("rm -rf %s/*.", pstTools->pszRuntimeDir);
+        return 0;
+    }
+
+    if (bConfig) {
+        if (UPDATE_CheckWord("device", pszDev) != 0) {
+            return -1;
+        }
+        int iRet = UPDATE_EraseOnce(pstTools, pszDev);
+        if (iRet != 0) {
+            return iRet;
+        }
+        UPDATE_LOG_OUT("%s", "Write flash over.");
+        return 0;
+    }
+
+    // The write command is formed and checked before the erase.
+    const char *pszMarker = nullptr;
+    bool bUbiVolume = false;
+    int iFmt;
+    if (bNoFsWord && bUboot) {
+        pszMarker = "MTD_BOOTLOAD";
+        iFmt = FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s -g %lu -l %lu -m %s",
+                              pstTools->pszNandwriteMboot, (unsigned long)ulFileOffset,
+                              (unsigned long)ulFileLength, pszBinFile);
+    } else if (bNoFsWord && bTvconfig) {
+        pszMarker = "MTD_BOOTLOAD";
+        bUbiVolume = true;
+        iFmt = FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s %s --skip %lu -s %lu %s",
+                              pstTools->pszUbiupdatevol, pstTools->pszUbiVolume,
+                              (unsigned long)ulFileOffset, (unsigned long)ulFileLength,
+                              pszBinFile);
+    } else if (bProgramLike) {
+        pszMarker = "MTD_PROGRAM";
+        iFmt = UPDATE_FormatNandwrite(szCmd, pstTools, "-o", pszDev, pszBinFile, ulFileOffset,
+                                      ulFileLength);
+    } else {
+        iFmt = UPDATE_FormatNandwrite(szCmd, pstTools, "-p", pszDev, pszBinFile, ulFileOffset,
+                                      ulFileLength);
+    }
+    if (iFmt != 0 ||
+        UPDATE_CheckWrite(pszDev, pszBinFile, ulFileOffset, ulFileLength, nullptr, 0) != 0) {
+        return -1;
+    }
+
+    int iRet = UPDATE_EraseOnce(pstTools, pszDev);
+    if (iRet != 0) {
+        return iRet;
+    }
+    if (pszMarker != nullptr) {
+        std::printf("%s\n", pszMarker);
+        std::fflush(stdout);
+    }
+    UPDATE_ReportCmd(szCmd);
+    if (UPDATE_RunWithRetry(szCmd, false, pstTools->ulPauseSec) != 0) {
+        return -1;
+    }
+    if (bUbiVolume) {
+        NVRAM_ITEM_S stItem = g_stSyncMmapItem;
+        (void)SetEnvToDevice(pstTools->pszNvramDev, &stItem);
+    }
+    UPDATE_LOG_OUT("%s", "Write flash over.");
+    return 0;
+}
 
 // ==== Single-image writer ====
 
+constinit const FLASH_TOOLS_S g_stImageTools = UPDATE_DeviceTools("/bin/busybox");
+
+int UPDATE_WriteImageFile(const char *pszDev, const char *pszImageFile, uint32_t ulFlashType,
+                          uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset)
+{
+    return UPDATE_WriteImageFileWith(&g_stImageTools, pszDev, pszImageFile, ulFlashType,
+                                     ulFileOffset, ulFileLength, ulFlashOffset);
+}
+
+int UPDATE_WriteImageFileWith(const FLASH_TOOLS_S *pstTools, const char *pszDev,
+                              const char *pszImageFile, uint32_t ulFlashType,
+                              uint32_t ulFileOffset, uint32_t ulFileLength,
+                              uint32_t ulFlashOffset)
+{
+    UPDATE_LOG_OUT("Begin write flash, mtd:%s\n", pszDev);
+    if (ulFlashType == FLASH_TYPE_NOR) {
+        if (UPDATE_CheckWrite(pszDev, pszImageFile, ulFileOffset, ulFileLength, pszDev,
+                              ulFlashOffset) != 0 ||
+            UPDATE_NorCopy(pstTools, pszImageFile, ulFileOffset, ulFileLength, ulFlashOffset,
+                           pszDev) != 0) {
+            return -1;
+        }
+        UPDATE_LOG_OUT("%s", "Write flash over.");
+        return 0;
+    }
+
+    const bool bProgramLike = UPDATE_IsRoleDev(BOARD_SLOT_PROGRAM, pszDev) ||
+                              UPDATE_IsRoleDev(BOARD_SLOT_ACTIVEX, pszDev);
+    char szCmd[UPDATE_CMD_LEN];
+    if (UPDATE_FormatNandwrite(szCmd, pstTools, bProgramLike ? "-o" : "-p", pszDev,
+                               pszImageFile, ulFileOffset, ulFileLength) != 0 ||
+        UPDATE_CheckWrite(pszDev, pszImageFile, ulFileOffset, ulFileLength, nullptr, 0) != 0) {
+        return -1;
+    }
+    int iRet = UPDATE_EraseOnce(pstTools, pszDev);
+    if (iRet != 0) {
+        return iRet;
+    }
+    UPDATE_ReportCmd(szCmd);
+    if (UPDATE_RunWithRetry(szCmd, false, pstTools->ulPauseSec) != 0) {
+        return -1;
+    }
+    UPDATE_LOG_OUT("%s", "Write flash over.");
+    return 0;
+}
+
 // ==== NOR unlock and MTD housekeeping ====
 
-void UPDATE_UnlockNorFlash(void) { UPDATE_NotBuilt("UPDATE_UnlockNorFlash"); }
+void UPDATE_UnlockNorFlash(void)
+{
+    UPDATE_UnlockNorChip("/dev/mtd0");
+}
+
+void UPDATE_UnlockNorChip(const char *pszChip)
+{
+    if (g_pstBoardInfo == nullptr || g_pstBoardInfo->ulFlashType != FLASH_TYPE_NOR) {
+        return;
+    }
+    FdGuard stFd(open(pszChip, O_RDWR | O_CLOEXEC));
+    if (stFd.iFd < 0) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG_OUT("failed to open %s, error %s!\n", pszChip, pszErr);
+        return;
+    }
+    struct mtd_info_user stMtd;
+    std::memset(&stMtd, 0, sizeof(stMtd));
+    if (ioctl(stFd.iFd, MEMGETINFO, &stMtd) < 0) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG_OUT("failed to get mtd info, error %s\n", pszErr);
+        return;
+    }
+    FLASH_ERASE_INFO_S stUnlock;
+    stUnlock.ulStart = 0;
+    stUnlock.ulLength = stMtd.size;
+    if (ioctl(stFd.iFd, MEMUNLOCK, &stUnlock) < 0) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG_OUT("failed to unlock flash, error %s\n", pszErr);
+    } else {
+        UPDATE_LOG_OUT("%s", "unlock flash success!");
+    }
+}
+
+int FUNC_CountMtd(void)
+{
+    return FUNC_CountMtdIn("/proc/mtd");
+}
+
+int FUNC_CountMtdIn(const char *pszProcMtd)
+{
+    FILE *pstFile = std::fopen(pszProcMtd, "r");
+    if (pstFile == nullptr) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG_OUT("Failed to open %s\n", pszErr);
+        return 0;
+    }
+    int iCount = 0;
+    char szLine[512];
+    while (std::fgets(szLine, sizeof(szLine), pstFile) != nullptr) {
+        if (std::strncmp(szLine, "mtd", 3) == 0) {
+            ++iCount;
+        }
+    }
+    std::fclose(pstFile);
+    return iCount;
+}
+
+void UPDATE_KillJffs2Gc(void)
+{
+    UPDATE_KillJffs2GcWith("/proc/mtd", "killall");
+}
+
+void UPDATE_KillJffs2GcWith(const char *pszProcMtd, const char *pszKillall)
+{
+    int iCount = FUNC_CountMtdIn(pszProcMtd);
+    for (int i = 0; i < iCount; ++i) {
+        char szCmd[512];
+        if (FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s -9 jffs2_gcd_mtd%d", pszKillall, i) != 0) {
+            continue;
+        }
+        UPDATE_LOG_OUT("kill cmd %s\n", szCmd);
+        (void)FUNC_System(szCmd);
+    }
+}
 
 // ==== CRC-32 of the boot environment ====
 

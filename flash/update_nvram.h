@@ -29,4 +29,6 @@ int UpdateEnvCrcOn(const char *pszEnvDev, const char *pszBakDev, uint32_t ulEnvS
 
 // ==== NVRAM setter ====
 int SetEnvToFlash(const NVRAM_ITEM_S *pstItem);
+// SetEnvToFlash on the given driver device.
+int SetEnvToDevice(const char *pszDev, const NVRAM_ITEM_S *pstItem);
 int NvramFix(uint8_t ucFixValue);

@@ -1,0 +1,1 @@
+exec bash ../flash-writer/build-drv.bash

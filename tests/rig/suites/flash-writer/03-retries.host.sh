@@ -1,0 +1,1 @@
+exec bash ./build-drv.bash
