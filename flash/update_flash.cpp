@@ -48,13 +48,6 @@ constinit const FLASH_TOOLS_S g_stFlashTools = UPDATE_DeviceTools("/tmp/busybox"
 
 static const NVRAM_ITEM_S g_stSyncMmapItem = {"sync_mmap", "1"};
 
-// The device probes of the unit update (declared again here as they are
-// there; each 0 when the fact holds, -1 when not).
-int UPDATE_IsYaffs2Fs(void);
-int UPDATE_IsJffs2Fs(void);
-int UPDATE_IsSquashFs(void);
-int UPDATE_IsUbiRuntime(void);
-
 namespace {
 
 struct FreeDeleter {

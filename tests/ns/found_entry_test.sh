@@ -13,10 +13,10 @@ expect_out_has "Usage: update PROTOCOL [remote ip/local path/url] FILE [OPTION]"
 # The first word names an applet: it runs with the rest of the words.
 ns_reset
 run_update flashcp -g 0 -l 4 -o 0 /tmp/x /dev/null
-expect_err_has "flashcp not built"
+expect_err_has "update: can't open '/tmp/x'"
 expect_rc 1
 run_update flash_eraseall /dev/null
-expect_err_has "flash_eraseall not built"
+expect_err_has "update: ioctl "
 expect_rc 1
 # "update" enters the driver again with the words after it.
 run_update update

@@ -1,7 +1,6 @@
 // NOR unlock, MTD count, JFFS2 collector stop and the NVRAM setter, on
 // temporary files (fake MTD and NVRAM devices behind the ioctl stand-ins).
 #include "flash_fake_mtd.h"
-#include "flash_link_stubs.h"
 #include "flash_test_util.h"
 
 #include "update.h"

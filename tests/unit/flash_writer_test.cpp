@@ -2,7 +2,6 @@
 // recording stand-ins for the applets and the NAND tools and fake MTD
 // devices (temporary files behind the ioctl stand-ins).
 #include "flash_fake_mtd.h"
-#include "flash_link_stubs.h"
 #include "flash_test_util.h"
 
 #include "update.h"
