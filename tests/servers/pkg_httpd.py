@@ -11,10 +11,12 @@ its Range header go to LOG. Paths:
   /to/URL-ENCODED      one redirect (302) to the given location
   /status/CODE         a short error page with that status
 
-usage: pkg_httpd.py ROOT LOG PORT [STALL]
+usage: pkg_httpd.py ROOT LOG PORT [STALL [CERT]]
+(CERT: a PEM file with key and certificate; the server then speaks HTTPS)
 """
 import http.server
 import os
+import ssl
 import sys
 import threading
 import time
@@ -24,6 +26,7 @@ ROOT = os.path.realpath(sys.argv[1])
 LOG = sys.argv[2]
 PORT = int(sys.argv[3])
 STALL = float(sys.argv[4]) if len(sys.argv) > 4 else 60.0
+CERT = sys.argv[5] if len(sys.argv) > 5 else None
 STALLED = set()
 LOCK = threading.Lock()
 
@@ -112,4 +115,9 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 if __name__ == "__main__":
-    Server(("127.0.0.1", PORT), Handler).serve_forever()
+    server = Server(("127.0.0.1", PORT), Handler)
+    if CERT:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(CERT)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    server.serve_forever()
