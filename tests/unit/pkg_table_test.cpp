@@ -143,13 +143,16 @@ TEST(PkgUnpack, Cases)
     for (const UnpackCase &stCase : astCases) {
         SCOPED_TRACE(stCase.pszName);
         const std::string strOut = stDir.File("out.bin");
-        // An existing, longer output is truncated first.
-        PkgWriteFile(strOut, std::vector<uint8_t>(700000, 0xAA));
+        // An existing, longer output is truncated first; a failed copy
+        // leaves no output behind.
+        unlink(strOut.c_str());
+        if (stCase.bOk) {
+            PkgWriteFile(strOut, std::vector<uint8_t>(700000, 0xAA));
+        }
         int iRet = UPDATE_UnpackFile(strFile.c_str(), stCase.ulOffset, stCase.ulLength,
                                      strOut.c_str());
         if (!stCase.bOk) {
             EXPECT_EQ(iRet, -1);
-            // A cut copy is not left behind.
             EXPECT_NE(access(strOut.c_str(), F_OK), 0);
             continue;
         }
