@@ -834,9 +834,9 @@ UPDATE_FILE_TABLE_S *UPDATE_GetFileStruct(const char *pszBinFile)
     }
     UPDATE_LOG_OUT("sub image count %lu", (unsigned long)ulCount);
 
-    // Rows past the end of the file read as zero, that is as absent; only the
-    // rows that the file reaches into are kept, so the count in the package
-    // never decides the size of an allocation.
+    // Rows past the end of the file read as zero, that is as absent. Only the
+    // rows that the file reaches into, and no more than any reader can ask
+    // for, are kept: the count in the package never sizes an allocation.
     struct stat stInfo;
     if (fstat(stFd.iFd, &stInfo) != 0) {
         UPDATE_LOG_OUT("Read image file failed.");
@@ -848,11 +848,7 @@ UPDATE_FILE_TABLE_S *UPDATE_GetFileStruct(const char *pszBinFile)
         ullInFile = ((uint64_t)stInfo.st_size - UPDATE_FILE_TABLE_OFFSET + ullRowBytes - 1) /
                     ullRowBytes;
     }
-    const uint64_t ullRows = std::min<uint64_t>(ulCount, ullInFile);
-    if (ullRows > SIZE_MAX / ullRowBytes) {
-        UPDATE_LOG_OUT("malloc pstFileStruct failed.");
-        return nullptr;
-    }
+    const uint64_t ullRows = std::min<uint64_t>({ulCount, ullInFile, UPDATE_FILE_ROWS_MAX});
     std::unique_ptr<UPDATE_FILE_TABLE_S> pstTable(new (std::nothrow) UPDATE_FILE_TABLE_S{});
     UPDATE_FILE_STRUCT_S *pstRows = static_cast<UPDATE_FILE_STRUCT_S *>(
         std::calloc(ullRows != 0 ? (size_t)ullRows : 1, (size_t)ullRowBytes));

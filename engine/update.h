@@ -99,6 +99,9 @@ int UPDATE_CurlProgress(void *pvUser, double dDlTotal, double dDlNow, double dUl
                         double dUlNow);
 
 // ==== Package format and sub-image table ====
+// Rows of the sub-image table kept in memory at the most; the board records
+// and the rows found from them lie far below.
+#define UPDATE_FILE_ROWS_MAX 1024U
 // The sub-image table (rows and count), or nullptr; free it with
 // UPDATE_FreeFileStruct.
 UPDATE_FILE_TABLE_S *UPDATE_GetFileStruct(const char *pszBinFile);

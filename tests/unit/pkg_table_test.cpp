@@ -53,6 +53,8 @@ TEST(PkgTable, ReaderCases)
         {"ends inside the table", Cut(vec14, 2052 + 3 * 144 + 50), true, 4},
         {"count far beyond the file", PkgBuild(0xFFFFFFFFU, Rows(15), PkgPattern(3000, 4)), true,
          (uint32_t)((4096 + 3000 - 2052 + 143) / 144)},
+        {"count and file beyond the kept rows", PkgBuild(0xFFFFFFFFU, Rows(15), PkgPattern(400000, 6)),
+         true, UPDATE_FILE_ROWS_MAX},
     };
     PkgScratchDir stDir;
     for (const TableCase &stCase : vecCases) {
