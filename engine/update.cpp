@@ -441,35 +441,41 @@ void UPDATE_GetBinFileName(const UPDATE_PARAM_S *pstParam, char *pszRemoteName, 
     }
 }
 
-int UPDATE_BuildGetCmd(uint16_t usTransType, const char *pszRemote, const char *pszUser,
-                       const char *pszPassword, const char *pszRemoteName, const char *pszUrl,
-                       char *pszCmd)
+// The tftp or ftpget command line into a buffer of ulSize bytes; -1 (and a
+// message) when a value or the line does not fit.
+static int UPDATE_FormatGetCmd(uint16_t usTransType, const char *pszRemote, const char *pszUser,
+                               const char *pszPassword, const char *pszRemoteName, char *pszCmd,
+                               size_t ulSize)
 {
     // Each value is one quoted shell word; a quoted word is at most four
     // times its text plus the quotes, and the command refuses what is too long.
     char szName[4 * UPDATE_BIN_NAME_LEN + 3];
     char szAddr[4 * sizeof(UPDATE_PARAM_S::szRemote) + 3];
-    if (usTransType == UPDATE_TRANS_TFTP) {
-        if (FUNC_QuoteWord(pszRemoteName, szName, sizeof(szName)) != 0 ||
-            FUNC_QuoteWord(pszRemote, szAddr, sizeof(szAddr)) != 0) {
-            return -1;
-        }
-        return FUNC_FormatCmd(pszCmd, UPDATE_GET_CMD_LEN,
-                              "mkdir -p /tmp; tftp -g -r %s -l %s %s -b 8192 2>>%s", szName,
-                              UPDATE_BIN_FILE, szAddr, s_pszFetchLog);
+    if (FUNC_QuoteWord(pszRemoteName, szName, sizeof(szName)) != 0 ||
+        FUNC_QuoteWord(pszRemote, szAddr, sizeof(szAddr)) != 0) {
+        return -1;
     }
-    if (usTransType == UPDATE_TRANS_FTP) {
-        char szUser[4 * sizeof(UPDATE_PARAM_S::szUser) + 3];
-        char szPassword[4 * sizeof(UPDATE_PARAM_S::szPassword) + 3];
-        if (FUNC_QuoteWord(pszRemoteName, szName, sizeof(szName)) != 0 ||
-            FUNC_QuoteWord(pszRemote, szAddr, sizeof(szAddr)) != 0 ||
-            FUNC_QuoteWord(pszUser, szUser, sizeof(szUser)) != 0 ||
-            FUNC_QuoteWord(pszPassword, szPassword, sizeof(szPassword)) != 0) {
-            return -1;
-        }
-        return FUNC_FormatCmd(pszCmd, UPDATE_GET_CMD_LEN,
-                              "mkdir -p /tmp; ftpget -u %s -p %s %s %s %s 2>>%s", szUser,
-                              szPassword, szAddr, UPDATE_BIN_FILE, szName, s_pszFetchLog);
+    if (usTransType == UPDATE_TRANS_TFTP) {
+        return FUNC_FormatCmd(pszCmd, ulSize, "mkdir -p /tmp; tftp -g -r %s -l %s %s -b 8192 2>>%s",
+                              szName, UPDATE_BIN_FILE, szAddr, s_pszFetchLog);
+    }
+    char szUser[4 * sizeof(UPDATE_PARAM_S::szUser) + 3];
+    char szPassword[4 * sizeof(UPDATE_PARAM_S::szPassword) + 3];
+    if (FUNC_QuoteWord(pszUser, szUser, sizeof(szUser)) != 0 ||
+        FUNC_QuoteWord(pszPassword, szPassword, sizeof(szPassword)) != 0) {
+        return -1;
+    }
+    return FUNC_FormatCmd(pszCmd, ulSize, "mkdir -p /tmp; ftpget -u %s -p %s %s %s %s 2>>%s",
+                          szUser, szPassword, szAddr, UPDATE_BIN_FILE, szName, s_pszFetchLog);
+}
+
+int UPDATE_BuildGetCmd(uint16_t usTransType, const char *pszRemote, const char *pszUser,
+                       const char *pszPassword, const char *pszRemoteName, const char *pszUrl,
+                       char *pszCmd)
+{
+    if (usTransType == UPDATE_TRANS_TFTP || usTransType == UPDATE_TRANS_FTP) {
+        return UPDATE_FormatGetCmd(usTransType, pszRemote, pszUser, pszPassword, pszRemoteName,
+                                   pszCmd, UPDATE_GET_CMD_LEN);
     }
     if (usTransType == UPDATE_TRANS_URL) {
         int iRet = UPDATE_UrlDownload(pszUrl);
@@ -496,14 +502,11 @@ int UPDATE_GetRemoteFile(uint16_t usTransType, const char *pszRemote, const char
     }
 
     UPDATE_LOG_OUT("loading Program.bin....\n");
-    // The logged command carries the mask where the password stands.
-    char szShown[UPDATE_GET_CMD_LEN + 1] = {0};
-    if (usTransType == UPDATE_TRANS_FTP) {
-        UPDATE_BuildGetCmd(usTransType, pszRemote, pszUser, UPDATE_PASSWORD_MASK, pszRemoteName,
-                           pszUrl, szShown);
-    } else {
-        std::memcpy(szShown, szCmd, sizeof(szShown));
-    }
+    // The logged command carries the mask where the password stands (in a
+    // buffer with room for a mask longer than the password).
+    char szShown[2 * UPDATE_GET_CMD_LEN] = {0};
+    UPDATE_FormatGetCmd(usTransType, pszRemote, pszUser, UPDATE_PASSWORD_MASK, pszRemoteName,
+                        szShown, sizeof(szShown));
     UPDATE_LOG("loading cmd: %s\n", szShown);
 
     for (int iTry = 0; iTry < 3; ++iTry) {
@@ -746,7 +749,12 @@ int UPDATE_HttpDownload(DOWNLOAD_STAT_S *pstStat)
     curl_easy_setopt(pstCurl, CURLOPT_MAXREDIRS, 3L);
     // Redirects lead to http or https only; TLS verification keeps libcurl's
     // defaults (peer and host checked against the system's CA bundle).
-    curl_easy_setopt(pstCurl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (curl_easy_setopt(pstCurl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+        curl_easy_cleanup(pstCurl);
+        std::fclose(pstFile);
+        UPDATE_LOG_OUT("cannot limit redirects to http and https\n");
+        return -1;
+    }
 
     // Attempts: a low-speed abort that brought bytes resumes where it stopped.
     CURLcode eRes = CURLE_OK;
