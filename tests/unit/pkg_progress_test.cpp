@@ -99,6 +99,28 @@ TEST_F(PkgProgress, WatchLoop)
     }
 }
 
+// A handed-over updater writes only the progress file; the record stays at 20.
+TEST_F(PkgProgress, WatchFollowsTheProgressFile)
+{
+    UPDATE_SetProgress(20);
+    g_fnWorker = [](unsigned uiSleeps) {
+        if (uiSleeps % 500 == 0 && uiSleeps <= 2000) {
+            const std::string strText = std::to_string(60 + uiSleeps / 500);
+            PkgWriteFile(UPDATE_RATE_FILE, std::vector<uint8_t>(strText.begin(), strText.end()));
+        }
+    };
+    // The last change is seen by poll 2001; 601 polls without one follow.
+    EXPECT_EQ(UPDATE_WatchProgress(), -5);
+    EXPECT_EQ(g_uiSleeps, 2602u);
+
+    // The file alone never ends the watch, and a stale file is no progress.
+    g_uiSleeps = 0;
+    g_fnWorker = nullptr;
+    PkgWriteFile(UPDATE_RATE_FILE, {'1', '0', '0'});
+    EXPECT_EQ(UPDATE_WatchProgress(), -5);
+    EXPECT_EQ(g_uiSleeps, 602u); // poll 1 takes the record's 20 as its maximum
+}
+
 TEST_F(PkgProgress, FailureReportIsSeenWhole)
 {
     UPDATE_SetProgress(30);
