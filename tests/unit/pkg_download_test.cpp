@@ -28,6 +28,29 @@ TEST_F(PkgHttp, WholeFile)
     EXPECT_EQ(Text(UPDATE_RATE_FILE), "80");
 }
 
+TEST_F(PkgHttp, FetchAndHeadThroughTheUrl)
+{
+    std::vector<uint8_t> vecData = Serve("pkg.bin", 30000);
+    char szHead[UPDATE_HEAD_STR_LEN] = {0};
+    char szList[UPDATE_COMPAT_LIST_LEN] = {0};
+    ASSERT_EQ(UPDATE_GetBinHead(UPDATE_TRANS_URL, "", "", "", UPDATE_BIN_FILE,
+                                Url("/files/pkg.bin").c_str(), szHead, szList),
+              0);
+    EXPECT_EQ(std::memcmp(szHead, vecData.data(), sizeof(szHead)), 0);
+    EXPECT_EQ(std::memcmp(szList, vecData.data() + 256, sizeof(szList)), 0);
+
+    // A failed download: its code, and both fetch messages.
+    unlink(UPDATE_BIN_FILE);
+    EXPECT_EQ(UPDATE_GetBinHead(UPDATE_TRANS_URL, "", "", "", UPDATE_BIN_FILE,
+                                Url("/status/404").c_str(), szHead, szList),
+              2);
+    const std::string strLog = Text("/tmp/pkg_http.log");
+    EXPECT_NE(strLog.find("]download version failed.\n"), std::string::npos);
+    size_t ulFirst = strLog.find("]Get remote bin file failed.\n");
+    ASSERT_NE(ulFirst, std::string::npos);
+    EXPECT_NE(strLog.find("]Get remote bin file failed.\n", ulFirst + 1), std::string::npos);
+}
+
 TEST_F(PkgHttp, ExistingPackageIsUsedWithoutARequest)
 {
     PkgWriteFile(UPDATE_BIN_FILE, {'o', 'l', 'd'});
