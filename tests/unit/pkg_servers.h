@@ -2,6 +2,8 @@
 // of the test (inside its private network namespace, see pkg_sandbox.h).
 #pragma once
 
+#include "pkg_sandbox.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -14,12 +16,10 @@
 #include <string>
 #include <vector>
 
-// Directory of the server scripts, next to this file's directory.
+// A server script, as the sandbox copied it (see pkg_sandbox.h).
 inline std::string PKG_ServerScript(const char *pszName)
 {
-    std::string strHere = __FILE__;
-    strHere.erase(strHere.rfind('/'));
-    return strHere + "/../servers/" + pszName;
+    return std::string(PKG_SERVER_DIR "/") + pszName;
 }
 
 inline const char *PKG_Python()
