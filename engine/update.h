@@ -7,6 +7,8 @@
 
 #include "update_types.h"
 
+#include <pthread.h>
+
 // ==== Shared state ====
 extern BOARD_INFO_S *g_pstBoardInfo;
 
@@ -50,17 +52,65 @@ void *UPDATE_LoadUpdate(void *pvParam);
 int UPDATE_UpdateImage(UPDATE_PARAM_S *pstParam);
 
 // ==== Progress record and watch loop ====
+#define UPDATE_RATE_FILE "/tmp/update_rate.log"
+#define UPDATE_PROGRESS_FAILED 101
+// Polls without a new maximum after which the watch loop gives up.
+#define UPDATE_WATCH_STALL_MAX 600
 extern UPDATE_PROGRESS_S g_stUpdateProgress;
+// Guards g_stUpdateProgress and the running fields of g_stDownloadStat;
+// statically initialised, usable from program start.
+extern pthread_mutex_t g_stProgressMutex;
 int UPDATE_InitProgressMutex(void);
 int UPDATE_StartThread(void *(*pfnEntry)(void *), void *pvArg);
 int UPDATE_WatchProgress(void);
+void UPDATE_SetProgress(uint32_t ulProgress);
+void UPDATE_SetFailed(int32_t lError);
+void UPDATE_SetProgressState(int32_t lError, uint32_t ulProgress, uint32_t ulDone);
+void UPDATE_MixDownloadRate(uint32_t *pulProgress);
+void UPDATE_GetDownloadStat(uint32_t *pulRate, uint32_t *pulStat);
 
 // ==== Package fetch ====
+#define UPDATE_BIN_FILE "/tmp/Program.bin"
+#define UPDATE_BIN_NAME "Program.bin"
+// Size of the remote-name, local-path and fetch-command buffers.
+#define UPDATE_BIN_NAME_LEN 512
+#define UPDATE_GET_CMD_LEN 512
+void UPDATE_GetBinFileName(const UPDATE_PARAM_S *pstParam, char *pszRemoteName, char *pszLocalFile);
+int UPDATE_BuildGetCmd(uint16_t usTransType, const char *pszRemote, const char *pszUser,
+                       const char *pszPassword, const char *pszRemoteName, const char *pszUrl,
+                       char *pszCmd);
+int UPDATE_GetRemoteFile(uint16_t usTransType, const char *pszRemote, const char *pszUser,
+                         const char *pszPassword, const char *pszRemoteName, const char *pszUrl);
+int UPDATE_GetBinHead(uint16_t usTransType, const char *pszRemote, const char *pszUser,
+                      const char *pszPassword, const char *pszRemoteName, const char *pszUrl,
+                      char *pszHead, char *pszCompatList);
 
 // ==== URL download and download state ====
+#define UPDATE_DOWNLOAD_STAT_FILE "/tmp/download_stat.log"
+// Smallest content length that counts as a package.
+#define UPDATE_DOWNLOAD_MIN_LEN 10240
 extern DOWNLOAD_STAT_S g_stDownloadStat;
+int UPDATE_UrlDownload(const char *pszUrl);
+int UPDATE_InitDownloadStat(DOWNLOAD_STAT_S *pstStat);
+int UPDATE_WriteDownloadStat(void);
+int UPDATE_HttpDownload(DOWNLOAD_STAT_S *pstStat);
+size_t UPDATE_CurlWriteData(void *pvData, size_t ulSize, size_t ulCount, void *pvStream);
+int UPDATE_CurlProgress(void *pvUser, double dDlTotal, double dDlNow, double dUlTotal,
+                        double dUlNow);
 
 // ==== Package format and sub-image table ====
+// Rows of the sub-image table kept in memory at the most; the board records
+// and the rows found from them lie far below.
+#define UPDATE_FILE_ROWS_MAX 1024U
+// The sub-image table (rows and count), or nullptr; free it with
+// UPDATE_FreeFileStruct.
+UPDATE_FILE_TABLE_S *UPDATE_GetFileStruct(const char *pszBinFile);
+void UPDATE_FreeFileStruct(UPDATE_FILE_TABLE_S *pstTable);
+// Row ulIndex, or an all-zero row (absent sub-image) at or beyond the count.
+UPDATE_FILE_STRUCT_S UPDATE_GetFileRow(const UPDATE_FILE_TABLE_S *pstTable, uint32_t ulIndex);
+int UPDATE_UnpackFile(const char *pszBinFile, uint32_t ulOffset, uint32_t ulLength,
+                      const char *pszUnpackFileName);
+int UPDATE_CheckFileCrc(uint32_t ulCrcSum, const char *pszBinFile);
 
 // ==== Hand-over to the package's updater ====
 int RelocateUpdate(UPDATE_PARAM_S *pstParam, const char *pszUnknown);

@@ -12,7 +12,8 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     build-essential cmake ninja-build pkg-config git util-linux \
     googletest libcurl4-openssl-dev libmxml-dev ca-certificates \
     crossbuild-essential-armhf libcurl4-openssl-dev:armhf libmxml-dev:armhf \
-    qemu-user clang libclang-rt-14-dev python3 >/dev/null
+    qemu-user clang libclang-rt-14-dev python3 \
+    tftpd-hpa busybox-static openssl >/dev/null
 if [ -x tests/rig/setup.sh ]; then
     tests/rig/setup.sh
 fi
