@@ -701,7 +701,8 @@ void UPDATE_RemovePackage(void) { UPDATE_NotBuilt("UPDATE_RemovePackage"); }
 
 void *UPDATE_LoadUpdate(void *)
 {
-    UPDATE_NotBuilt("UPDATE_LoadUpdate");
+    // Not built yet: the run fails through the progress record.
+    UPDATE_SetFailed(UPDATE_NotBuilt("UPDATE_LoadUpdate"));
     return nullptr;
 }
 

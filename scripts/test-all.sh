@@ -23,3 +23,6 @@ echo "== armhf cross build, unit tests under qemu-arm"
 cmake -S . -B build/armhf -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/armhf.cmake >/dev/null
 cmake --build build/armhf -j"$JOBS"
 ctest --test-dir build/armhf -L unit -j"$JOBS" --output-on-failure
+
+echo "== package reader under libFuzzer (bounded)"
+bash fuzz/run.sh 60
