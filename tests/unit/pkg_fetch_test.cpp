@@ -64,7 +64,6 @@ protected:
     void SetUp() override
     {
         PKG_NEED_SANDBOX();
-        PKG_NEED_NATIVE();
         if (access("/usr/sbin/in.tftpd", X_OK) != 0 || access("/bin/busybox", X_OK) != 0) {
             GTEST_SKIP() << "needs tftpd-hpa and busybox";
         }

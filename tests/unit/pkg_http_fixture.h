@@ -27,7 +27,6 @@ protected:
     void SetUp() override
     {
         PKG_NEED_SANDBOX();
-        PKG_NEED_NATIVE();
         ASSERT_EQ(std::system("rm -rf /tmp/www /tmp/Program.bin /tmp/download_stat.log "
                               "/tmp/http.log /tmp/update_rate.log /tmp/pkg_http.log; "
                               "mkdir -p /tmp/www"),

@@ -250,7 +250,6 @@ void *MarkRun(void *pvFlag)
 
 TEST_F(PkgProgress, StartThreadRunsDetached)
 {
-    PKG_NEED_NATIVE();
     EXPECT_EQ(UPDATE_InitProgressMutex(), 0);
     static volatile int s_iRan = 0;
     ASSERT_EQ(UPDATE_StartThread(MarkRun, (void *)&s_iRan), 0);

@@ -82,32 +82,3 @@ inline const bool g_bPkgSandbox = PKG_EnterSandbox();
             GTEST_SKIP() << "needs root and private namespaces for /tmp and lo";  \
         }                                                                         \
     } while (0)
-
-// Whether this 32-bit ARM test program runs under qemu-user on another host
-// (its /proc/cpuinfo is the host's): there, threads and server children are
-// not dependable, and the tests that need them skip.
-inline bool PKG_Emulated()
-{
-#if defined(__arm__)
-    FILE *pstFile = std::fopen("/proc/cpuinfo", "r");
-    if (pstFile == nullptr) {
-        return false;
-    }
-    char szLine[256];
-    bool bHost = false;
-    while (!bHost && std::fgets(szLine, sizeof(szLine), pstFile) != nullptr) {
-        bHost = std::strncmp(szLine, "vendor_id", 9) == 0;
-    }
-    std::fclose(pstFile);
-    return bHost;
-#else
-    return false;
-#endif
-}
-
-#define PKG_NEED_NATIVE()                                                          \
-    do {                                                                           \
-        if (PKG_Emulated()) {                                                      \
-            GTEST_SKIP() << "threads and server children need a native run";      \
-        }                                                                          \
-    } while (0)
