@@ -126,7 +126,8 @@ root:x:0:
 nogroup:x:65534:
 EOF
 echo "127.0.0.1 localhost recorder" > "$ROOT/etc/hosts"
-echo "hosts: files" > "$ROOT/etc/nsswitch.conf"
+printf 'hosts: files\nservices: files\nprotocols: files\n' > "$ROOT/etc/nsswitch.conf"
+for f in services protocols; do [ -e /etc/$f ] && cp /etc/$f "$ROOT/etc/"; done
 cp /etc/ld.so.cache "$ROOT/etc/" 2>/dev/null || true
 
 (cd "$ROOT" && find . | LC_ALL=C sort | cpio -o -H newc --quiet -R 0:0) > "$BUILD/initrd.cpio.tmp"

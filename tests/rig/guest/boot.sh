@@ -59,8 +59,10 @@ for s in $RIG_SERVERS; do
 	case $s in
 	tftp)
 		if [ -x /host/usr/sbin/in.tftpd ]; then
-			/host/usr/sbin/in.tftpd --foreground --listen --address 127.0.0.1:69 \
-				--user root --secure /srv/tftp &
+			# no --address: with only a loopback interface its address
+			# lookup fails (AI_ADDRCONFIG); the guest has no other network
+			/host/usr/sbin/in.tftpd --foreground --listen --user root \
+				--secure /srv/tftp &
 			SERVER_PIDS="$SERVER_PIDS $!"
 		else
 			log "no in.tftpd on the host"
