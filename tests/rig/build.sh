@@ -112,10 +112,15 @@ for t in loadtools flash_tool; do ln -s /rig/bin/rigbox "$ROOT/usr/bin/$t"; done
 ln -s /rig/bin/rigbox "$ROOT/init"
 ln -s io/in "$ROOT/rig/in"
 ln -s io/out "$ROOT/rig/out"
-# host libraries for dynamically linked programs (the program under test,
-# in.tftpd) come from the read-only share of the host's /usr
-ln -s host/usr/lib "$ROOT/lib"
-ln -s host/usr/lib64 "$ROOT/lib64"
+# the TFTP server of the host's tftpd-hpa, with its libraries; the runner
+# adds the program under test and its libraries the same way
+mkdir -p "$ROOT/lib/x86_64-linux-gnu" "$ROOT/lib64"
+if [ -x /usr/sbin/in.tftpd ]; then
+	cp /usr/sbin/in.tftpd "$ROOT/rig/bin/in.tftpd"
+	python3 "$RIG_SRC/tools/libclosure.py" /usr/sbin/in.tftpd | while read -r host guest; do
+		cp "$host" "$ROOT$guest"
+	done
+fi
 cp "$RIG_SRC/guest/boot.sh" "$RIG_SRC/guest/lib.sh" "$ROOT/rig/"
 cat > "$ROOT/etc/passwd" <<'EOF'
 root:x:0:0:root:/root:/bin/sh

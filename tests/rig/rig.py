@@ -22,6 +22,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "tools"))
+import libclosure  # noqa: E402
+
 RIG_SRC = os.path.dirname(os.path.abspath(__file__))
 SKIP = 77
 
@@ -55,6 +58,35 @@ def scenario_header(path):
             if m:
                 hdr[m.group(1)] = m.group(2)
     return hdr
+
+
+def write_cpio(out, files):
+    """Append a newc archive of {guest_path: host_path} (regular files)."""
+    ino = [0x10000]
+
+    def entry(name, mode, data):
+        ino[0] += 1
+        nm = name.encode() + b"\0"
+        hdr = "070701" + "".join("%08X" % v for v in (
+            ino[0], mode, 0, 0, 1, 0, len(data), 0, 0, 0, 0, len(nm), 0))
+        buf = hdr.encode() + nm
+        buf += b"\0" * (-len(buf) % 4)
+        buf += data + b"\0" * (-len(data) % 4)
+        out.write(buf)
+
+    dirs = set()
+    for g in files:
+        d = os.path.dirname(g)
+        while d not in ("/", ""):
+            dirs.add(d)
+            d = os.path.dirname(d)
+    for d in sorted(dirs):
+        entry(d.lstrip("/"), 0o40755, b"")
+    for g, h in sorted(files.items()):
+        with open(h, "rb") as f:
+            entry(g.lstrip("/"), 0o100755, f.read())
+    entry("TRAILER!!!", 0, b"")
+    out.write(b"\0" * (-out.tell() % 512))
 
 
 def fail_env(msg):
@@ -124,8 +156,17 @@ def main():
         print("0 passed, 0 failed, %d skipped" % len(skipped))
         return SKIP
 
+    # the program and its host libraries join the initramfs as a second cpio
+    # archive: loading them over 9p is slow under emulation
+    initrd = os.path.join(build, "initrd.cpio")
     if update:
-        shutil.copy(update, os.path.join(din, "update"))
+        files = {"/bin/update": update}
+        files.update(libclosure.closure([update]))
+        initrd = os.path.join(results, "initrd.cpio")
+        with open(initrd, "wb") as out:
+            with open(os.path.join(build, "initrd.cpio"), "rb") as base:
+                shutil.copyfileobj(base, out)
+            write_cpio(out, files)
     timeout_each = 120
     with open(os.path.join(din, "boot.conf"), "w") as f:
         for k, v in conf:
@@ -144,7 +185,7 @@ def main():
             "-nodefaults", "-no-user-config", "-display", "none", "-no-reboot",
             "-serial", "file:" + os.path.join(results, "console.log"),
             "-kernel", os.path.join(build, "vmlinux"),
-            "-initrd", os.path.join(build, "initrd.cpio"), "-append", cmdline]
+            "-initrd", initrd, "-append", cmdline]
     # the host's /usr read-only; the results folder (in/ and out/) is the one
     # place on the host that the guest can write
     for tag, path, ro in (("hostusr", "/usr", True), ("rig", results, False)):

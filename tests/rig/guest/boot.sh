@@ -15,7 +15,7 @@ mount -t devpts devpts /dev/pts
 for m in $(cat /rig/modules/base.list); do
 	insmod "/rig/modules/$m.ko" || log "insmod $m failed"
 done
-mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 hostusr /host/usr || log "no hostusr share"
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=524288,cache=loose hostusr /host/usr || log "no hostusr share"
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 rig /rig/io || log "no rig share"
 
 # defaults, then the suite's profile
@@ -49,23 +49,20 @@ RIG_SCENARIO_TIMEOUT=120
 ip link set lo up 2>/dev/null || ifconfig lo 127.0.0.1 up
 hostname recorder
 
-if [ -f /rig/in/update ]; then
-	cp /rig/in/update /bin/update && chmod 755 /bin/update
-fi
 
 mkdir -p /srv/tftp /srv/ftp /srv/http
 SERVER_PIDS=""
 for s in $RIG_SERVERS; do
 	case $s in
 	tftp)
-		if [ -x /host/usr/sbin/in.tftpd ]; then
+		if [ -x /rig/bin/in.tftpd ]; then
 			# no --address: with only a loopback interface its address
 			# lookup fails (AI_ADDRCONFIG); the guest has no other network
-			/host/usr/sbin/in.tftpd --foreground --listen --user root \
+			/rig/bin/in.tftpd --foreground --listen --user root \
 				--secure /srv/tftp &
 			SERVER_PIDS="$SERVER_PIDS $!"
 		else
-			log "no in.tftpd on the host"
+			log "no in.tftpd (tftpd-hpa) in the rig"
 		fi ;;
 	ftp)
 		/rig/bin/rigbox ftpd -p 21 -r /srv/ftp -u "$RIG_FTP_USER" -P "$RIG_FTP_PASS" &
