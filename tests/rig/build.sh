@@ -19,7 +19,7 @@ flock 9
 missing() { echo "rig: $*; run tests/rig/setup.sh" >&2; exit 77; }
 
 command -v qemu-system-x86_64 >/dev/null || missing "no qemu-system-x86_64"
-[ -x /bin/busybox ] && /bin/busybox --list | grep -qx ftpget || missing "no busybox-static"
+[ -x /bin/busybox ] && [ -n "$(/bin/busybox --list | grep -x ftpget)" ] || missing "no busybox-static"
 command -v gcc >/dev/null || missing "no gcc"
 
 # the newest installed kernel that has its headers
@@ -144,13 +144,11 @@ if [ -n "${RIG_ACCEL:-}" ]; then
 elif [ ! -s "$BUILD/accel" ]; then
 	accel=tcg
 	if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
-		if timeout 15 qemu-system-x86_64 -M pc -accel kvm -cpu host -m 256M -nodefaults \
+		probe=$(timeout 15 qemu-system-x86_64 -M pc -accel kvm -cpu host -m 256M -nodefaults \
 			-no-user-config -display none -no-reboot -serial stdio \
 			-kernel "$BUILD/vmlinux" -initrd "$BUILD/initrd.cpio" \
-			-append "console=ttyS0 quiet panic=-1 rig.probe" 2>/dev/null |
-			grep -q RIG-PROBE-OK; then
-			accel=kvm
-		fi
+			-append "console=ttyS0 quiet panic=-1 rig.probe" 2>/dev/null || true)
+		case $probe in *RIG-PROBE-OK*) accel=kvm ;; esac
 	fi
 	echo "$accel" > "$BUILD/accel"
 fi
