@@ -125,7 +125,7 @@ def build(args):
     buf = bytearray(pos)
     count = args.count if args.count is not None else nrows
     struct.pack_into("<I", buf, COUNT_OFF, count & 0xFFFFFFFF)
-    boards = "$".join(args.board or []).encode()
+    boards = "$".join(args.board if args.board is not None else ["NVR-RIG-7"]).encode()
     if len(boards) > COMPAT_LEN:
         raise SystemExit("compatible-board list longer than %d bytes" % COMPAT_LEN)
     buf[COMPAT_OFF:COMPAT_OFF + len(boards)] = boards
@@ -196,8 +196,9 @@ def main():
     ap.add_argument("-o", "--output")
     ap.add_argument("--inner", default="RIG7B02")
     ap.add_argument("--field1", default="")
-    ap.add_argument("--pub", default="V7.2.0")
-    ap.add_argument("--board", action="append")
+    ap.add_argument("--pub", default="B0117P02")
+    ap.add_argument("--board", action="append",
+                    help="compatible board type (default: NVR-RIG-7, the rig's)")
     ap.add_argument("--row", action="append")
     ap.add_argument("--count", type=lambda s: int(s, 0))
     ap.add_argument("--align", type=lambda s: int(s, 0), default=1)
