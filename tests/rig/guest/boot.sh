@@ -87,15 +87,22 @@ reap_leftovers() {
 	sleep 0.1
 }
 
+stamp() { echo "$(cut -d' ' -f1 /proc/uptime) $*"; }
+
 reset_world() {
+	stamp reap
 	reap_leftovers
+	stamp unload
 	rig_flash_unload
+	stamp files
 	rm -rf /rig/state /tmp/* /tmp/.[!.]* /var/* /program /.version 2>/dev/null
 	mkdir -p /rig/state /var/log /var/runtime/log /var/devcap /var/run /program
 	[ -n "$RIG_VERSION" ] && printf '%s\n' "$RIG_VERSION" > /program/.version
 	[ -n "$RIG_ROOT_VERSION" ] && printf '%s\n' "$RIG_ROOT_VERSION" > /.version
 	rm -rf /srv/tftp/* /srv/ftp/* /srv/http/*
+	stamp load
 	rig_flash_load
+	stamp vendor
 	if [ -e /proc/rig/reset ]; then
 		echo 1 > /proc/rig/reset
 		echo 0 > /sys/module/rig_vendor/parameters/nvram_refuse
@@ -107,6 +114,7 @@ reset_world() {
 		/rig/bin/daemon </dev/null >/dev/null 2>&1 &
 		/rig/bin/core </dev/null >/dev/null 2>&1 &
 	fi
+	stamp ready
 }
 
 insmod /rig/modules/rig_vendor.ko $RIG_VENDOR_ARGS || log "insmod rig_vendor failed"
