@@ -104,6 +104,8 @@ def main():
     ap.add_argument("--only", nargs="*")
     ap.add_argument("--results")
     ap.add_argument("--verbose", "-v", action="store_true")
+    ap.add_argument("--console", action="store_true",
+                    help="show the VM's serial console while it runs")
     args = ap.parse_args()
 
     suite = os.path.abspath(args.suite)
@@ -183,7 +185,10 @@ def main():
     qemu = ["qemu-system-x86_64", "-M", "pc", "-accel", accel, "-cpu", cpu,
             "-smp", host.get("RIG_SMP", "2"), "-m", host.get("RIG_MEM", "1024"),
             "-nodefaults", "-no-user-config", "-display", "none", "-no-reboot",
-            "-serial", "file:" + os.path.join(results, "console.log"),
+            "-chardev", "%s,id=con,%s=%s" % (("stdio", "logfile", os.path.join(results, "console.log"))
+                                              if args.console else
+                                              ("file", "path", os.path.join(results, "console.log"))),
+            "-serial", "chardev:con",
             "-kernel", os.path.join(build, "vmlinux"),
             "-initrd", initrd, "-append", cmdline]
     # the host's /usr read-only; the results folder (in/ and out/) is the one
@@ -195,8 +200,9 @@ def main():
     t0 = time.time()
     try:
         r = subprocess.run(qemu, timeout=limit, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        qout = r.stdout.decode(errors="replace")
+                           stdout=None if args.console else subprocess.PIPE,
+                           stderr=subprocess.STDOUT)
+        qout = r.stdout.decode(errors="replace") if r.stdout else ""
     except subprocess.TimeoutExpired:
         qout = "qemu killed after %d s" % limit
     elapsed = time.time() - t0

@@ -132,9 +132,12 @@ check_same() {
 
 flash_read() { $RIG_BIN mtd read "$@"; }		# DEV OFF LEN > file
 flash_hex() { $RIG_BIN mtd readhex "$@"; }		# DEV OFF LEN
+flash_read_good() { $RIG_BIN mtd readgood "$@"; }	# DEV LEN > file, bad blocks skipped
 flash_write() { $RIG_BIN mtd write "$@"; }		# DEV OFF FILE
 flash_writehex() { $RIG_BIN mtd writehex "$@"; }	# DEV OFF HEX
 flash_erase() { $RIG_BIN mtd erase "$@"; }		# DEV OFF LEN
+# LEN bytes of FILE from OFF to standard output
+file_range() { tail -c +$(($2 + 1)) "$1" | head -c "$3"; }
 # N bytes of 0xff as hex
 ff_hex() { i=0; s=""; while [ $i -lt "$1" ]; do s="${s}ff"; i=$((i + 1)); done; echo "$s"; }
 
@@ -144,6 +147,8 @@ rig_calls() { cat "$RIG_STATE/calls/$1" 2>/dev/null; }	# argv lines of a tool
 rig_exits() { cat "$RIG_STATE/calls/$1.exit" 2>/dev/null; }	# its exit records
 rig_signals() { cat "$RIG_STATE/signals" 2>/dev/null; }		# signals to init
 rig_rmc() { cat /proc/rmc/test 2>/dev/null; }			# bytes written there
+# length and offset of row N of a package: "LEN OFF"
+pkg_row() { od -An -tu4 -j $((2052 + $2 * 144 + 128)) -N 8 "$1" | awk '{print $1, $2}'; }
 # make the next COUNT calls of TOOL fail with STATUS (COUNT -1: every call)
 rig_fail_tool() { mkdir -p "$RIG_STATE/fail"; echo "$2 ${3:-1}" > "$RIG_STATE/fail/$1"; }
 # wait until pid 1 has received N signals of NAME (default 3 TERM), max S s

@@ -8,6 +8,8 @@
  *   mtd erase DEV OFF LEN           MEMERASE
  *   mtd lock|unlock|islocked DEV OFF LEN
  *   mtd isbad DEV OFF               prints "bad" or "good"
+ *   mtd readgood DEV LEN            LEN bytes from the good blocks, from the
+ *                                   start (as the NAND write tools lay them)
  *   mtd erasedev DEV                erases every good block (rig reset)
  *   mtd addpart MASTER NAME OFF LEN adds a partition (BLKPG)
  *   nvram set NAME VALUE [DEV]      the NVRAM set request (ioctl 0x40615)
@@ -200,6 +202,25 @@ int mtd_main(int argc, char **argv)
 		printf("%s\n", r ? "bad" : "good");
 		return 0;
 	}
+	if (!strcmp(op, "readgood") && argc == 4) {
+		struct mtd_info_user mi;
+		uint64_t b, left = num(argv[3]);
+
+		fd = open_dev(dev, O_RDONLY);
+		if (ioctl(fd, MEMGETINFO, &mi) < 0)
+			return err("MEMGETINFO");
+		for (b = 0; b < mi.size && left; b += mi.erasesize) {
+			loff_t ofs = b;
+			uint64_t n = left < mi.erasesize ? left : mi.erasesize;
+
+			if (ioctl(fd, MEMGETBADBLOCK, &ofs) > 0)
+				continue;
+			if (do_read(fd, b, n, 0))
+				return 1;
+			left -= n;
+		}
+		return left ? 1 : 0;
+	}
 	if (!strcmp(op, "erasedev") && argc == 3) {
 		struct mtd_info_user mi;
 		uint64_t b;
@@ -236,7 +257,7 @@ int mtd_main(int argc, char **argv)
 		return 0;
 	}
 	fprintf(stderr, "usage: mtd info|read|readhex|write|writehex|erase|lock|unlock|"
-		"islocked|isbad|erasedev|addpart DEV ...\n");
+		"islocked|isbad|readgood|erasedev|addpart DEV ...\n");
 	return 2;
 }
 

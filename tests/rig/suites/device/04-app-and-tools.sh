@@ -20,7 +20,7 @@ check "flash_tool w" flash_tool w /tmp/bootlogo_non.gz
 check_same "flash_tool keeps the file" /tmp/bootlogo_non.gz $RIG_STATE/flash_tool/1-bootlogo_non.gz
 dd if=/dev/urandom of=/tmp/pkg bs=1000 count=5 2>/dev/null
 check "ubiupdatevol" /usr/sbin/ubiupdatevol /dev/ubi0_0 --skip 1000 -s 2500 /tmp/pkg
-dd if=/tmp/pkg of=/tmp/want bs=1 skip=1000 count=2500 2>/dev/null
+file_range /tmp/pkg 1000 2500 > /tmp/want
 check_same "ubiupdatevol writes the range into the volume" /tmp/want $RIG_STATE/ubi/ubi0_0
 ln -s /rig/bin/rigbox /tmp/reboot
 check "/tmp/reboot stand-in" /tmp/reboot

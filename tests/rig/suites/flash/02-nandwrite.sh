@@ -9,7 +9,7 @@ check "nandwrite -p into kernel (bad block 1)" \
 	/usr/sbin/nandwrite -p /dev/mtd4 -g $OFF -l $LEN -m /tmp/pkg
 check_eq "call recorded" "nandwrite -p /dev/mtd4 -g $OFF -l $LEN -m /tmp/pkg" "$(rig_calls nandwrite)"
 check_eq "exit recorded with the skipped block" "exit 0 skipped=0x20000" "$(rig_exits nandwrite)"
-dd if=/tmp/pkg of=/tmp/want bs=1 skip=$OFF count=$LEN 2>/dev/null
+file_range /tmp/pkg $OFF $LEN > /tmp/want
 { flash_read /dev/mtd4 0 $B; flash_read /dev/mtd4 $((2 * B)) $((2 * B))
 } | head -c $LEN > /tmp/got
 check_same "data in blocks 0, 2 and 3" /tmp/want /tmp/got
@@ -27,7 +27,7 @@ check_eq "program data starts in block 1" "$(dd if=/tmp/pkg bs=3000 count=1 2>/d
 rigbox mtd erasedev /dev/mtd1
 check "nandwrite_mboot writes the boot-loader partition" \
 	/usr/sbin/nandwrite_mboot -g 100 -l 2048 -m /tmp/pkg
-check_eq "boot loader data" "$(dd if=/tmp/pkg bs=1 skip=100 count=2048 2>/dev/null | od -An -tx1 -v | tr -d ' \n')" \
+check_eq "boot loader data" "$(file_range /tmp/pkg 100 2048 | od -An -tx1 -v | tr -d ' \n')" \
 	"$(flash_hex /dev/mtd1 0 2048)"
 check_eq "nandwrite_mboot call recorded" "nandwrite_mboot -g 100 -l 2048 -m /tmp/pkg" "$(rig_calls nandwrite_mboot)"
 

@@ -8,7 +8,7 @@ dd if=/dev/urandom of=/tmp/img bs=1000 count=100 2>/dev/null
 rigbox mtd writehex $NOR $((0x30000)) 00
 rig_update flashcp -g 100 -l 70000 -o 0x10000 /tmp/img $NOR
 check_eq "exit status" 0 "$RIG_STATUS"
-dd if=/tmp/img of=/tmp/want bs=1 skip=100 count=70000 2>/dev/null
+file_range /tmp/img 100 70000 > /tmp/want
 flash_read $NOR $((0x10000)) 70000 > /tmp/got
 check_same "region copied" /tmp/want /tmp/got
 check_eq "rest of the second block left erased" "$(ff_hex 8)" "$(flash_hex $NOR $((0x10000 + 70000)) 8)"

@@ -7,16 +7,14 @@ cp $RIG_FILES/kernel.bin /srv/tftp/Program.bin
 rig_update -tftp 127.0.0.1 uImage
 check_eq "exit status" 0 "$RIG_STATUS"
 
-# the kernel row of the package (row 3): length at 2052+3*144+128, offset next
-row=$((2052 + 3 * 144 + 128))
-len=$(od -An -tu4 -j $row -N 4 /srv/tftp/Program.bin | tr -d ' ')
-off=$(od -An -tu4 -j $((row + 4)) -N 4 /srv/tftp/Program.bin | tr -d ' ')
+set -- $(pkg_row /srv/tftp/Program.bin 3)
+len=$1 off=$2
 check_eq "kernel written with nandwrite -p" \
 	"nandwrite -p /dev/mtd4 -g $off -l $len -m /tmp/Program.bin" "$(rig_calls nandwrite)"
-dd if=/srv/tftp/Program.bin of=/tmp/want bs=1 skip=$off count=$len 2>/dev/null
-B=131072
-{ flash_read /dev/mtd4 0 $B; flash_read /dev/mtd4 $((2 * B)) $((3 * B)); } | head -c $len > /tmp/got
+file_range /srv/tftp/Program.bin $off $len > /tmp/want
+flash_read_good /dev/mtd4 $len > /tmp/got
 check_same "kernel partition holds the image, bad block skipped" /tmp/want /tmp/got
+check_eq "bad block 1 untouched" "$(ff_hex 16)" "$(flash_hex /dev/mtd4 131072 16)"
 check_eq "nothing else written" "" "$(rig_calls nandwrite_mboot)$(rig_calls ubiupdatevol)"
 check_grep "main application stopped" '^daemon [0-9]* ended by signal 15$' $RIG_STATE/procs.log
 check_grep "core stopped" '^core [0-9]* ended by signal 15$' $RIG_STATE/procs.log
