@@ -5,7 +5,7 @@
 #   rigbox          the rig's static guest program
 #   initrd.cpio     the guest's initramfs
 #   accel           "kvm" or "tcg", found by one probe boot (RIG_ACCEL overrides)
-# Exits 77 when the machine lacks what setup.sh installs.
+# Exits 77 when the machine lacks what setup.sh installs (1 with RIG_REQUIRED=1).
 set -euo pipefail
 
 RIG_SRC=$(cd "$(dirname "$0")" && pwd)
@@ -16,7 +16,12 @@ BUILD=$(cd "$BUILD" && pwd)
 exec 9>"$BUILD/.lock"
 flock 9
 
-missing() { echo "rig: $*; run tests/rig/setup.sh" >&2; exit 77; }
+# 77: CTest reports the rig's tests as skipped; RIG_REQUIRED=1 (CI) fails
+missing() {
+	echo "rig: $*; run tests/rig/setup.sh" >&2
+	[ "${RIG_REQUIRED:-}" = 1 ] && exit 1
+	exit 77
+}
 
 command -v qemu-system-x86_64 >/dev/null || missing "no qemu-system-x86_64"
 [ -x /bin/busybox ] && [ -n "$(/bin/busybox --list | grep -x ftpget)" ] || missing "no busybox-static"
@@ -144,7 +149,7 @@ if [ -n "${RIG_ACCEL:-}" ]; then
 elif [ ! -s "$BUILD/accel" ]; then
 	accel=tcg
 	if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
-		probe=$(timeout 15 qemu-system-x86_64 -M pc -accel kvm -cpu host -m 256M -nodefaults \
+		probe=$(timeout 10 qemu-system-x86_64 -M pc -accel kvm -cpu host -m 256M -nodefaults \
 			-no-user-config -display none -no-reboot -serial stdio \
 			-kernel "$BUILD/vmlinux" -initrd "$BUILD/initrd.cpio" \
 			-append "console=ttyS0 quiet panic=-1 rig.probe" 2>/dev/null || true)
