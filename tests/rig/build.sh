@@ -103,11 +103,14 @@ for p in "${BASE[@]}" "${NAND[@]}"; do
 done
 cp "$BUILD"/kmod/*.ko "$ROOT/rig/modules/"
 
-cp /bin/busybox "$ROOT/bin/busybox"
+# busybox itself lives in /rig/bin; /bin/busybox is a link that a profile
+# may point at the dispatcher (RIG_BIN_BUSYBOX=update)
+cp /bin/busybox "$ROOT/rig/bin/busybox"
+ln -s /rig/bin/busybox "$ROOT/bin/busybox"
 # every applet but the few that touch flash or UBI
 for a in $(/bin/busybox --list); do
 	case $a in busybox|flash*|nand*|ubi*|mtd*) continue ;; esac
-	ln -s busybox "$ROOT/bin/$a"
+	ln -s /rig/bin/busybox "$ROOT/bin/$a"
 done
 cp "$BUILD/rigbox" "$ROOT/rig/bin/rigbox"
 ln -s rigbox "$ROOT/rig/bin/daemon"

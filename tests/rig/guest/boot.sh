@@ -42,6 +42,7 @@ RIG_SERVERS="tftp ftp http"
 RIG_FTP_USER="pelqo"
 RIG_FTP_PASS="pelqo"
 RIG_APP=1
+RIG_BIN_BUSYBOX=busybox
 RIG_SCENARIOS=""
 RIG_SCENARIO_TIMEOUT=120
 [ -f /rig/in/boot.conf ] && . /rig/in/boot.conf
@@ -109,6 +110,11 @@ reset_world() {
 		[ -e /proc/board_type ] && printf '%s\n' "$RIG_BOARD_TYPE" > /proc/board_type
 		[ -e /proc/uboot_rev ] && printf '%s\n' "$RIG_UBOOT_REV" > /proc/uboot_rev
 		[ -e /proc/nvram ] && printf '%s\n' "$RIG_NVRAM" > /proc/nvram
+	fi
+	if [ "$RIG_BIN_BUSYBOX" = update ]; then
+		ln -sf /rig/bin/rigbox /bin/busybox
+	else
+		ln -sf /rig/bin/busybox /bin/busybox
 	fi
 	if [ "$RIG_APP" = 1 ]; then
 		/rig/bin/daemon </dev/null >/dev/null 2>&1 &

@@ -180,6 +180,19 @@ int rig_copy_range(const char *src, uint64_t off, uint64_t len, const char *dst)
 	return done == len ? 0 : -1;
 }
 
+/* /bin/busybox with RIG_BIN_BUSYBOX=update: the device's busybox carries
+ * the flash applets of the program under test; the rest is busybox's. */
+static int busybox_main(int argc, char **argv)
+{
+	(void)argc;
+	if (argv[1] && (!strcmp(argv[1], "flashcp") || !strcmp(argv[1], "flash_eraseall")))
+		execv("/bin/update", argv);
+	else
+		execv("/rig/bin/busybox", argv);
+	perror("busybox dispatch");
+	return 127;
+}
+
 struct applet {
 	const char *name;
 	int (*main)(int, char **);
@@ -187,6 +200,7 @@ struct applet {
 
 static const struct applet applets[] = {
 	{ "init", init_main },
+	{ "busybox", busybox_main },
 	{ "nandwrite", nandwrite_main },
 	{ "nandwrite_mboot", nandwrite_main },
 	{ "ubiupdatevol", ubiupdatevol_main },
