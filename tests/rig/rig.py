@@ -130,6 +130,13 @@ def main():
     os.makedirs(dout)
 
     conf = parse_conf(os.path.join(suite, "suite.conf"))
+    # RIG_PROFILE=NAME: profiles/NAME.conf first, the suite's lines after it
+    prof = [v for k, v in conf if k == "RIG_PROFILE"]
+    if prof:
+        pconf = parse_conf(os.path.join(RIG_SRC, "profiles", prof[-1] + ".conf"))
+        if not pconf and not os.path.exists(os.path.join(RIG_SRC, "profiles", prof[-1] + ".conf")):
+            raise SystemExit("rig: no profile %s" % prof[-1])
+        conf = pconf + [(k, v) for k, v in conf if k != "RIG_PROFILE"]
     host = {k: v for k, v in conf if k in HOST_KEYS}
 
     scen = sorted(f[:-3] for f in os.listdir(suite)
