@@ -43,6 +43,7 @@ RIG_FTP_USER="pelqo"
 RIG_FTP_PASS="pelqo"
 RIG_APP=1
 RIG_BIN_BUSYBOX=busybox
+RIG_RUNTIME_UBI=0
 RIG_SCENARIOS=""
 RIG_SCENARIO_TIMEOUT=120
 [ -f /rig/in/boot.conf ] && . /rig/in/boot.conf
@@ -96,8 +97,12 @@ reset_world() {
 	stamp unload
 	rig_flash_unload
 	stamp files
+	grep -q ' /var/runtime ' /proc/mounts && umount /var/runtime
 	rm -rf /rig/state /tmp/* /tmp/.[!.]* /var/* /program /.version 2>/dev/null
-	mkdir -p /rig/state /var/log /var/runtime/log /var/devcap /var/run /program
+	mkdir -p /rig/state /var/log /var/runtime /var/devcap /var/run /program
+	# a runtime partition that /proc/mounts shows as the UBI volume ubi1_0
+	[ "$RIG_RUNTIME_UBI" = 1 ] && mount -t tmpfs ubi1_0 /var/runtime
+	mkdir -p /var/runtime/log
 	[ -n "$RIG_VERSION" ] && printf '%s\n' "$RIG_VERSION" > /program/.version
 	[ -n "$RIG_ROOT_VERSION" ] && printf '%s\n' "$RIG_ROOT_VERSION" > /.version
 	rm -rf /srv/tftp/* /srv/ftp/* /srv/http/*
