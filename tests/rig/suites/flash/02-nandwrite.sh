@@ -33,8 +33,10 @@ check_eq "nandwrite_mboot call recorded" "nandwrite_mboot -g 100 -l 2048 -m /tmp
 
 check_not "a range beyond the end of the file fails" \
 	/usr/sbin/nandwrite -p /dev/mtd4 -g 409000 -l 2000 -m /tmp/pkg
-check_not "data larger than the partition fails" \
-	/usr/sbin/nandwrite -p /dev/mtd2 -g 0 -l $((5 * B)) -m /tmp/pkg
+dd if=/dev/zero of=/tmp/big bs=1024 count=700 2>/dev/null
+check_eq "data larger than the partition (env, 4 blocks) fails" 1 \
+	"$(/usr/sbin/nandwrite -p /dev/mtd2 -g 0 -l $((5 * B)) -m /tmp/big 2>/tmp/err; echo $?)"
+check_grep "for want of space" "does not fit into /dev/mtd2" /tmp/err
 
 # injected failures: the next two calls fail with status 3, the third runs
 rig_fail_tool nandwrite 2 3
