@@ -21,10 +21,10 @@ if [ -n "$missing" ]; then
 		chmod 755 /usr/sbin/policy-rc.d
 		made_policy=1
 	fi
-	apt-get update
-	apt-get install -y --no-install-recommends $missing || status=$?
-	[ -n "$made_policy" ] && rm -f /usr/sbin/policy-rc.d
-	[ "${status:-0}" = 0 ] || exit "$status"
+	status=0
+	apt-get update && apt-get install -y --no-install-recommends $missing || status=$?
+	if [ -n "$made_policy" ]; then rm -f /usr/sbin/policy-rc.d; fi
+	if [ "$status" != 0 ]; then exit "$status"; fi
 fi
 
 # linux-headers-amd64 and linux-image-amd64 must be of the same version
