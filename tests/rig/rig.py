@@ -29,7 +29,7 @@ RIG_SRC = os.path.dirname(os.path.abspath(__file__))
 SKIP = 77
 
 # keys of suite.conf that the host uses; the rest goes to the guest as is
-HOST_KEYS = {"RIG_CMDLINE", "RIG_MEM", "RIG_SMP", "RIG_BOOT_TIMEOUT"}
+HOST_KEYS = {"RIG_CMDLINE", "RIG_MEM", "RIG_SMP", "RIG_BOOT_TIMEOUT", "RIG_HOST_BINS"}
 
 
 def parse_conf(path):
@@ -167,10 +167,17 @@ def main():
 
     # the program and its host libraries join the initramfs as a second cpio
     # archive: loading them over 9p is slow under emulation
+    # RIG_HOST_BINS: host programs for the scenarios, as /rig/bin/<name>
     initrd = os.path.join(build, "initrd.cpio")
+    files = {}
+    for b in host.get("RIG_HOST_BINS", "").split():
+        if not os.access(b, os.X_OK):
+            return fail_env("host program %s missing" % b)
+        files["/rig/bin/" + os.path.basename(b)] = b
     if update:
-        files = {"/bin/update": update}
-        files.update(libclosure.closure([update]))
+        files["/bin/update"] = update
+    if files:
+        files.update(libclosure.closure(list(files.values())))
         initrd = os.path.join(results, "initrd.cpio")
         with open(initrd, "wb") as out:
             with open(os.path.join(build, "initrd.cpio"), "rb") as base:
