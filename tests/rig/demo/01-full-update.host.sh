@@ -1,0 +1,3 @@
+python3 "$RIG_TOOLS/mkpkg.py" -o "$RIG_FILES/Program.bin" --inner RIG7B02 --pub B0117P02 \
+	--row kernel=random:1500000 --row program=random:3000000 --row activex=random:400000
+python3 "$RIG_TOOLS/mkpkg.py" --dump "$RIG_FILES/Program.bin"
