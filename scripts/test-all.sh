@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds everything and runs every test: the native build (unit, namespace and
-# device-rig tests), the unit tests under ASan+UBSan, and the armhf build with
+# device-rig tests in a VM), the unit tests under ASan+UBSan, and the armhf build with
 # its unit tests under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,8 @@ scripts/install-deps.sh
 echo "== native build and tests"
 cmake -S . -B build/native -G Ninja >/dev/null
 cmake --build build/native -j"$JOBS"
-ctest --test-dir build/native -j"$JOBS" --output-on-failure
+# The device rig must run here: a missing rig set-up fails instead of skipping.
+RIG_REQUIRED=1 ctest --test-dir build/native -j"$JOBS" --output-on-failure
 
 echo "== unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -G Ninja -DUPDATE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
