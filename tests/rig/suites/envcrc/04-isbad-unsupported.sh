@@ -3,7 +3,9 @@
 . $RIG_FILES/ver-gtest.inc
 F=$(mtd_by_name rig-faulty)
 check "fault device present" test -n "$F"
-echo 95 > /sys/module/rig_faulty/parameters/isbad_err
 export UPDATE_TEST_ENV_MTD=$F UPDATE_TEST_BAKENV_MTD=/dev/mtd7
-ver_gtest "rewrite with EOPNOTSUPP from the bad-block query" ver_env_test \
-	EnvRewriteRig.BothCopiesBothSizes
+for err in 95 524; do
+	echo $err > /sys/module/rig_faulty/parameters/isbad_err
+	ver_gtest "rewrite with error $err from the bad-block query" ver_env_test \
+		EnvRewriteRig.BothCopiesBothSizes
+done
