@@ -242,6 +242,14 @@ int FUNC_FormatCmd(char *pszBuf, size_t ulSize, const char *pszFmt, ...)
 #define UPDATE_LOG_PATH "/var/log/update.log"
 #define UPDATE_PS_RESULT "/tmp/psResult"
 
+// A message without a line end of its own: logged as it is, printed as a line.
+#define UPDATE_LOG_OUT_LINE(pszMsg)       \
+    do {                                  \
+        UPDATE_LOG("%s", pszMsg);         \
+        std::puts(pszMsg);                \
+        std::fflush(stdout);              \
+    } while (0)
+
 int UPDATE_Main(int argc, char **argv)
 {
     char szUnknown[512];
@@ -326,7 +334,7 @@ int UPDATE_Main(int argc, char **argv)
     if (pstParam->usDebug == 1) {
         iRet = UPDATE_UpdateImage(pstParam.get());
         if (iRet != 0) {
-            UPDATE_LOG_OUT("load or update failed!");
+            UPDATE_LOG_OUT_LINE("load or update failed!");
             pstParam.reset();
             UPDATE_LogClose();
             UPDATE_RemoveTmpFiles();
@@ -335,7 +343,7 @@ int UPDATE_Main(int argc, char **argv)
         }
     } else {
         if (UPDATE_InitProgressMutex() != 0) {
-            UPDATE_LOG_OUT("Init mutex failed!");
+            UPDATE_LOG_OUT_LINE("Init mutex failed!");
             pstParam.reset();
             UPDATE_LogClose();
             UPDATE_Reboot();
@@ -343,7 +351,7 @@ int UPDATE_Main(int argc, char **argv)
         }
         iRet = UPDATE_StartThread(UPDATE_LoadUpdate, pstParam.get());
         if (iRet != 0) {
-            UPDATE_LOG_OUT("load or update failed!");
+            UPDATE_LOG_OUT_LINE("load or update failed!");
             pstParam.reset();
             UPDATE_LogClose();
             UPDATE_Reboot();
