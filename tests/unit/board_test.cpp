@@ -173,6 +173,102 @@ TEST(BoardData, RowNamesAndEmptyRows)
     }
 }
 
+// Device slots of every record; a slot not listed has file index 0 and no device.
+struct SlotUse {
+    BOARD_SLOT_E eSlot;
+    uint32_t ulFileIndex;
+    const char *pszDev;
+};
+struct BoardSlots {
+    uint32_t ulKey;
+    std::vector<SlotUse> vecSlots;
+};
+
+TEST(BoardData, DeviceSlotsOfEveryRecord)
+{
+    const std::vector<SlotUse> vecSeven = {
+        {BOARD_SLOT_UBOOT, 0, "/dev/mtd1"},          {BOARD_SLOT_LOGO_ZH, 1, "/dev/mtd2"},
+        {BOARD_SLOT_CONFIG, 2, "/dev/mtd3"},         {BOARD_SLOT_KERNEL, 3, "/dev/mtd4"},
+        {BOARD_SLOT_PROGRAM, 4, "/dev/mtd5"},        {BOARD_SLOT_ACTIVEX, 5, "/dev/mtd6"},
+        {BOARD_SLOT_CUSTOM, 9, "/dev/mtd8"},         {BOARD_SLOT_LOGO_EN, 1, "/dev/mtd2"},
+        {BOARD_SLOT_LOGO_NON, 7, "/dev/mtd2"},       {BOARD_SLOT_SLAVE_UBOOT, 11, "/dev/mtd9"},
+        {BOARD_SLOT_SLAVE_KERNEL, 12, "/dev/mtd10"}, {BOARD_SLOT_SLAVE_PROGRAM, 13, "/dev/mtd11"},
+    };
+    const std::vector<SlotUse> vecCommon = {
+        {BOARD_SLOT_UBOOT, 0, "/dev/mtd1"},  {BOARD_SLOT_LOGO_ZH, 1, "/dev/mtd2"},
+        {BOARD_SLOT_CONFIG, 2, "/dev/mtd3"}, {BOARD_SLOT_KERNEL, 3, "/dev/mtd4"},
+        {BOARD_SLOT_PROGRAM, 4, "/dev/mtd5"}, {BOARD_SLOT_ACTIVEX, 5, "/dev/mtd6"},
+        {BOARD_SLOT_CUSTOM, 9, "/dev/mtd7"},
+    };
+    const BoardSlots astBoards[] = {
+        {0, vecCommon},
+        {1,
+         {{BOARD_SLOT_UBOOT, 0, "/dev/mtd1"}, {BOARD_SLOT_LOGO_ZH, 1, "/dev/mtd2"},
+          {BOARD_SLOT_CONFIG, 2, "/dev/mtd3"}, {BOARD_SLOT_KERNEL, 3, "/dev/mtd4"},
+          {BOARD_SLOT_PROGRAM, 4, "/dev/mtd5"}, {BOARD_SLOT_CUSTOM, 9, "/dev/mtd6"}}},
+        {2, vecCommon},
+        {3, vecSeven},
+        {4,
+         {{BOARD_SLOT_UBOOT, 0, "/dev/mtd1"}, {BOARD_SLOT_LOGO_ZH, 1, "/dev/mtd2"},
+          {BOARD_SLOT_CONFIG, 2, "/dev/mtd3"}, {BOARD_SLOT_KERNEL, 3, "/dev/mtd4"},
+          {BOARD_SLOT_PROGRAM, 4, "/dev/mtd5"}, {BOARD_SLOT_ACTIVEX, 5, "/dev/mtd7"},
+          {BOARD_SLOT_CUSTOM, 9, "/dev/mtd8"}, {BOARD_SLOT_LOGO_EN, 1, "/dev/mtd2"},
+          {BOARD_SLOT_LOGO_NON, 7, "/dev/mtd2"}}},
+        {5,
+         {{BOARD_SLOT_CHIP, 0, "/dev/parttable"}, {BOARD_SLOT_UBOOT, 1, "/dev/sda1"},
+          {BOARD_SLOT_LOGO_ZH, 10, "/dev/bootlogo_zh"}, {BOARD_SLOT_CONFIG, 2, "/dev/sda7"},
+          {BOARD_SLOT_KERNEL, 3, "/dev/sda3"}, {BOARD_SLOT_PROGRAM, 4, "/dev/sda8"},
+          {BOARD_SLOT_ACTIVEX, 5, "/dev/sda6"}, {BOARD_SLOT_LOGO_EN, 6, "/dev/bootlogo_en"},
+          {BOARD_SLOT_LOGO_NON, 7, "/dev/bootlogo_non"}, {BOARD_SLOT_SLAVE_KERNEL, 14, "/dev/sda5"}}},
+        {6,
+         {{BOARD_SLOT_UBOOT, 0, "/dev/mtd1"}, {BOARD_SLOT_CONFIG, 2, "/dev/mtd3"},
+          {BOARD_SLOT_KERNEL, 3, "/dev/mtd4"}, {BOARD_SLOT_PROGRAM, 4, "/dev/mtd5"},
+          {BOARD_SLOT_ACTIVEX, 5, "/dev/mtd6"}, {BOARD_SLOT_CUSTOM, 9, "/dev/mtd7"},
+          {BOARD_SLOT_TVCONFIG, 14, "/dev/mtd9"}}},
+        {7, vecSeven},
+        {8, vecCommon},
+        {9,
+         {{BOARD_SLOT_UBOOT, 0, "/dev/mtd1"}, {BOARD_SLOT_CONFIG, 2, "/dev/mtd3"},
+          {BOARD_SLOT_KERNEL, 3, "/dev/mtd4"}, {BOARD_SLOT_PROGRAM, 4, "/dev/mtd5"},
+          {BOARD_SLOT_CUSTOM, 9, "/dev/mtd7"}}},
+    };
+    for (const BoardSlots &stBoard : astBoards) {
+        const BOARD_INFO_S &stInfo = *BOARD_FindInfo(stBoard.ulKey)->pstInfo;
+        for (uint32_t ulSlot = 0; ulSlot < BOARD_SLOT_BUTT; ++ulSlot) {
+            SCOPED_TRACE("key " + std::to_string(stBoard.ulKey) + " slot " + std::to_string(ulSlot));
+            SlotUse stWant = {(BOARD_SLOT_E)ulSlot, 0, nullptr};
+            for (const SlotUse &stUse : stBoard.vecSlots) {
+                if (stUse.eSlot == ulSlot) {
+                    stWant = stUse;
+                }
+            }
+            const BOARD_DEV_S &stDev = stInfo.astDev[ulSlot];
+            EXPECT_EQ(stDev.ulFileIndex, stWant.ulFileIndex);
+            if (stWant.pszDev == nullptr) {
+                EXPECT_EQ(stDev.pszDev, nullptr);
+            } else {
+                EXPECT_STREQ(stDev.pszDev, stWant.pszDev);
+            }
+        }
+    }
+}
+
+TEST(BoardData, RowsFifteenToNineteenWhereTheBoardsHaveThem)
+{
+    // Keys that fill each of rows 15 to 19.
+    const std::vector<uint32_t> avecKeys[5] = {
+        {6, 8, 9}, {6}, {0, 1, 6, 7, 8, 9}, {9}, {9},
+    };
+    for (uint32_t ulKey = 0; ulKey < BOARD_COUNT; ++ulKey) {
+        for (uint32_t ulRow = PART_IDX_FENV; ulRow < PART_IDX_BUTT; ++ulRow) {
+            SCOPED_TRACE("key " + std::to_string(ulKey) + " row " + std::to_string(ulRow));
+            const std::vector<uint32_t> &vecKeys = avecKeys[ulRow - PART_IDX_FENV];
+            bool bHas = std::find(vecKeys.begin(), vecKeys.end(), ulKey) != vecKeys.end();
+            EXPECT_EQ(g_astPartInfo[ulKey][ulRow].ulSize != 0, bHas);
+        }
+    }
+}
+
 struct Extent {
     uint32_t ulRow;
     uint64_t ullStart;
