@@ -1401,7 +1401,7 @@ int UPDATE_UnpackFile(const char *pszBinFile, uint32_t ulOffset, uint32_t ulLeng
 {
     std::unique_ptr<uint8_t[]> pucBuf(new (std::nothrow) uint8_t[s_ulUnpackBufSize]);
     if (!pucBuf) {
-        std::printf("malloc head memery failed!\n");
+        std::printf("malloc head memery failed!");
         return -1;
     }
     UPDATE_FD_GUARD_S stIn{open(pszBinFile, O_RDONLY | O_CLOEXEC)};
