@@ -1313,8 +1313,9 @@ UPDATE_FILE_TABLE_S *UPDATE_GetFileStruct(const char *pszBinFile)
         UPDATE_LOG_OUT("lseek image file failed. BinFile:%s", pszBinFile);
         return nullptr;
     }
+    // Bytes of the count past the end of the file read as zero.
     uint8_t aucCount[4] = {0};
-    if (UPDATE_ReadFull(stFd.iFd, aucCount, sizeof(aucCount)) != (ssize_t)sizeof(aucCount)) {
+    if (UPDATE_ReadFull(stFd.iFd, aucCount, sizeof(aucCount)) < 0) {
         UPDATE_LOG_OUT("Read image file failed. BinFile:%s", pszBinFile);
         return nullptr;
     }
