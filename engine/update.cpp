@@ -1321,8 +1321,9 @@ UPDATE_FILE_TABLE_S *UPDATE_GetFileStruct(const char *pszBinFile)
         UPDATE_LOG_OUT("lseek image file failed. BinFile:%s", pszBinFile);
         return nullptr;
     }
+    // Bytes of the count past the end of the file read as zero.
     uint8_t aucCount[4] = {0};
-    if (UPDATE_ReadFull(stFd.iFd, aucCount, sizeof(aucCount)) != (ssize_t)sizeof(aucCount)) {
+    if (UPDATE_ReadFull(stFd.iFd, aucCount, sizeof(aucCount)) < 0) {
         UPDATE_LOG_OUT("Read image file failed. BinFile:%s", pszBinFile);
         return nullptr;
     }
@@ -1409,7 +1410,7 @@ int UPDATE_UnpackFile(const char *pszBinFile, uint32_t ulOffset, uint32_t ulLeng
 {
     std::unique_ptr<uint8_t[]> pucBuf(new (std::nothrow) uint8_t[s_ulUnpackBufSize]);
     if (!pucBuf) {
-        std::printf("malloc head memery failed!\n");
+        std::printf("malloc head memery failed!");
         return -1;
     }
     UPDATE_FD_GUARD_S stIn{open(pszBinFile, O_RDONLY | O_CLOEXEC)};

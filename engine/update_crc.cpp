@@ -93,11 +93,11 @@ int UPDATE_GetPacketCrc(int iFd, uint32_t *pulCrc)
 {
     std::unique_ptr<uint8_t[]> pucBuf(new (std::nothrow) uint8_t[CRC_READ_SIZE]);
     if (!pucBuf) {
-        std::printf("malloc head memery failed!\n");
+        std::printf("malloc head memery failed!");
         return -1;
     }
     if (lseek(iFd, UPDATE_PAYLOAD_OFFSET, SEEK_SET) < 0) {
-        std::printf("lseek packet file failed!\n");
+        std::printf("lseek packet file failed!");
         return -1;
     }
     uint32_t ulCrc = 0xFFFFFFFFU;
@@ -107,7 +107,7 @@ int UPDATE_GetPacketCrc(int iFd, uint32_t *pulCrc)
             if (errno == EINTR) {
                 continue;
             }
-            std::printf("read head file failed!\n");
+            std::printf("read head file failed!");
             return -1;
         }
         if (iGot == 0) {

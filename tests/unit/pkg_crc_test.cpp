@@ -106,4 +106,32 @@ TEST(PkgCrc, UnreadablePackageFails)
     EXPECT_EQ(UPDATE_GetPacketCrc(-1, &ulCrc), -1);
 }
 
+struct CrcFailCase {
+    const char *pszName;
+    bool bDirectory; // a directory's descriptor; otherwise no descriptor
+    const char *pszStdout;
+};
+
+// The routine's own messages go to standard output without a line end.
+TEST(PkgCrc, FailureMessages)
+{
+    PkgScratchDir stDir;
+    const CrcFailCase astCases[] = {
+        {"no descriptor: the seek fails", false, "lseek packet file failed!"},
+        {"a directory: the read fails", true, "read head file failed!"},
+    };
+    for (const CrcFailCase &stCase : astCases) {
+        SCOPED_TRACE(stCase.pszName);
+        int iFd = stCase.bDirectory ? open(stDir.strPath.c_str(), O_RDONLY) : -1;
+        uint32_t ulCrc = 0;
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(UPDATE_GetPacketCrc(iFd, &ulCrc), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), stCase.pszStdout);
+        if (iFd >= 0) {
+            close(iFd);
+        }
+    }
+}
+
 } // namespace

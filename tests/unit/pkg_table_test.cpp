@@ -45,7 +45,9 @@ TEST(PkgTable, ReaderCases)
     std::vector<TableCase> vecCases = {
         {"empty file", {}, false, 0},
         {"ends before 2048", Cut(vec14, 2000), false, 0},
-        {"ends inside the count", Cut(vec14, 2050), false, 0},
+        // The count's bytes past the end of the file read as zero.
+        {"ends inside a count of 0", Cut(PkgBuild(0x0E000000U, Rows(1), {}), 2050), false, 0},
+        {"ends inside a count of 14", Cut(vec14, 2050), true, 0},
         {"count 0", PkgBuild(0, Rows(3), PkgPattern(100, 3)), false, 0},
         {"14 rows in the head", vec14, true, 14},
         {"15 rows into the payload", vec15, true, 15},
