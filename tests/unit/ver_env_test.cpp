@@ -2,10 +2,13 @@
 // the checksum rewrite. The rewrite on MTD devices runs only where the rig
 // names them: UPDATE_TEST_ENV_MTD and UPDATE_TEST_BAKENV_MTD (both erased and
 // rewritten), UPDATE_TEST_ENV_BAD_MTD (a device with a bad block in its first
-// 512 KiB) and UPDATE_TEST_ENV_FAULT_MTD (a device whose erase, write or
-// read-back the rig makes fail).
+// 512 KiB), UPDATE_TEST_BAKENV_BAD_MTD (one whose second erase block is bad),
+// and UPDATE_TEST_ENV_FAULT_MTD or UPDATE_TEST_BAKENV_FAULT_MTD (a device whose
+// read, erase, write or read-back the rig makes fail, as UPDATE_TEST_ENV_FAULT
+// says).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -326,16 +329,104 @@ TEST(EnvRewriteRig, BothCopiesBothSizes)
     }
 }
 
+// The contents with bytes 0-3 set to the CRC-32 of bytes 4..ulSize-1.
+std::vector<uint8_t> WithCrc(std::vector<uint8_t> v, uint32_t ulSize)
+{
+    uint32_t ulCrc = BitwiseCrc32(v.data() + 4, ulSize - 4);
+    for (int i = 0; i < 4; ++i) {
+        v[i] = (uint8_t)(ulCrc >> (8 * i));
+    }
+    return v;
+}
+
+// One rewrite: its result, standard output and log.
+struct EnvRun {
+    int iResult = 0;
+    std::string strOut;
+    std::string strLog;
+};
+
+EnvRun RunRewrite(const char *pszEnv, const char *pszBak, uint32_t ulSize)
+{
+    VerLogCapture stLog;
+    testing::internal::CaptureStdout();
+    EnvRun stRun;
+    stRun.iResult = UpdateEnvCrcOn(pszEnv, pszBak, ulSize);
+    stRun.strOut = testing::internal::GetCapturedStdout();
+    stRun.strLog = stLog.Text();
+    return stRun;
+}
+
+// The message is the last log line, and the printed text all of standard
+// output.
+struct EnvReport {
+    const char *pszLog;
+    const char *pszOut;
+};
+
+void ExpectReport(const EnvRun &stRun, const EnvReport &stReport)
+{
+    EXPECT_EQ(stRun.strOut, stReport.pszOut);
+    const std::string strLine = std::string("]") + stReport.pszLog;
+    EXPECT_TRUE(stRun.strLog.size() >= strLine.size() &&
+                stRun.strLog.compare(stRun.strLog.size() - strLine.size(), strLine.size(),
+                                     strLine) == 0)
+        << stRun.strLog;
+}
+
+// The fault that the rig sets on the fault device (UPDATE_TEST_ENV_FAULT) and
+// what a 512 KiB rewrite reports when it hits the primary or the backup.
+struct FaultRow {
+    const char *pszFault;
+    EnvReport stEnv;
+    EnvReport stBak;
+    bool bPrimaryWritten; // when the fault hits the backup
+};
+
+#define ENV_ERASE_TEXT " Failed to erase flash stFhEraseInfo (0x0, 0x80000), lRet=-1\n"
+const FaultRow kFaultRows[] = {
+    {"read",
+     {"Env Failed to read flash", "Env Failed to read flash\n"},
+     {"BakEnv Failed to read flash", "BakEnv Failed to read flash\n"},
+     false},
+    {"erase",
+     {"Env" ENV_ERASE_TEXT, "Env" ENV_ERASE_TEXT},
+     {"BakEnv" ENV_ERASE_TEXT, "BakEnv" ENV_ERASE_TEXT},
+     true},
+    // Without a line end, in the log and on standard output.
+    {"write",
+     {"Failed to wirte bakenv", "Failed to wirte bakenv"},
+     {"Failed to wirte bakenv", "Failed to wirte bakenv"},
+     true},
+    {"verify",
+     {"Env Failed to verify flash", "Env Failed to verify flash\n"},
+     {"BakEnv Failed to verify flash", "BakEnv Failed to verify flash\n"},
+     true},
+};
+#undef ENV_ERASE_TEXT
+
+const FaultRow *RigFault()
+{
+    const char *pszFault = std::getenv("UPDATE_TEST_ENV_FAULT");
+    for (const FaultRow &stRow : kFaultRows) {
+        if (pszFault != nullptr && std::strcmp(pszFault, stRow.pszFault) == 0) {
+            return &stRow;
+        }
+    }
+    ADD_FAILURE() << "UPDATE_TEST_ENV_FAULT names no known fault: "
+                  << (pszFault != nullptr ? pszFault : "(unset)");
+    return nullptr;
+}
+
 // A failure in the first device (a 512 KiB rewrite) leaves the second as it was.
-void ExpectBackupIntact(const char *pszFirst, const char *pszBak)
+void ExpectBackupIntact(const char *pszFirst, const char *pszBak, EnvRun *pstRun)
 {
     MtdDev stBak(pszBak);
     ASSERT_GE(stBak.iFd, 0);
     std::vector<uint8_t> vOld = Pattern(UPDATE_ENV_SIZE_LARGE, 99);
     ASSERT_TRUE(stBak.Fill(vOld));
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(UpdateEnvCrcOn(pszFirst, pszBak, UPDATE_ENV_SIZE_LARGE), -1);
-    testing::internal::GetCapturedStdout();
+    *pstRun = RunRewrite(pszFirst, pszBak, UPDATE_ENV_SIZE_LARGE);
+    EXPECT_EQ(pstRun->iResult, -1);
     EXPECT_EQ(stBak.Read(UPDATE_ENV_SIZE_LARGE), vOld);
 }
 
@@ -351,11 +442,42 @@ TEST(EnvRewriteRig, BadBlockInPrimary)
     ASSERT_GE(stBad.iFd, 0);
     std::vector<uint8_t> vOld = Pattern(UPDATE_ENV_SIZE_LARGE, 7);
     ASSERT_TRUE(stBad.Fill(vOld));
-    ExpectBackupIntact(pszBad, pszBak);
+    EnvRun stRun;
+    ExpectBackupIntact(pszBad, pszBak, &stRun);
     EXPECT_TRUE(stBad.GoodBlocksHold(vOld));
 }
 
-// The rig sets the fault (failed erase, failed write, bit flipped on read-back).
+// A bad block (the second erase block) in the backup: a 512 KiB rewrite fails
+// before the primary is erased; a 128 KiB one, whose range lies before the bad
+// block, rewrites both copies.
+TEST(EnvRewriteRig, BadBlockInBackup)
+{
+    const char *pszEnv = RigDev("UPDATE_TEST_ENV_MTD");
+    const char *pszBad = RigDev("UPDATE_TEST_BAKENV_BAD_MTD");
+    if (pszEnv == nullptr || pszBad == nullptr) {
+        GTEST_SKIP() << "no rig backup device with a bad block named";
+    }
+    MtdDev stEnv(pszEnv);
+    MtdDev stBad(pszBad);
+    ASSERT_GE(stEnv.iFd, 0);
+    ASSERT_GE(stBad.iFd, 0);
+    ASSERT_EQ(stBad.stInfo.erasesize, UPDATE_ENV_SIZE_SMALL);
+    const std::vector<uint8_t> vEnvOld = Pattern(stEnv.stInfo.size, 11);
+    const std::vector<uint8_t> vBadOld = Pattern(UPDATE_ENV_SIZE_LARGE, 13);
+    ASSERT_TRUE(stEnv.Fill(vEnvOld));
+    ASSERT_TRUE(stBad.Fill(vBadOld));
+
+    EXPECT_EQ(RunRewrite(pszEnv, pszBad, UPDATE_ENV_SIZE_LARGE).iResult, -1);
+    EXPECT_EQ(stEnv.Read(stEnv.stInfo.size), vEnvOld);
+    EXPECT_TRUE(stBad.GoodBlocksHold(vBadOld));
+
+    EXPECT_EQ(RunRewrite(pszEnv, pszBad, UPDATE_ENV_SIZE_SMALL).iResult, 0);
+    EXPECT_EQ(stEnv.Read(stEnv.stInfo.size), WithCrc(vEnvOld, UPDATE_ENV_SIZE_SMALL));
+    EXPECT_TRUE(stBad.GoodBlocksHold(WithCrc(vBadOld, UPDATE_ENV_SIZE_SMALL)));
+}
+
+// The rig sets the fault on the primary: the call fails with the fault's
+// report and the backup keeps its contents.
 TEST(EnvRewriteRig, FailingPrimary)
 {
     const char *pszFault = RigDev("UPDATE_TEST_ENV_FAULT_MTD");
@@ -363,7 +485,35 @@ TEST(EnvRewriteRig, FailingPrimary)
     if (pszFault == nullptr || pszBak == nullptr) {
         GTEST_SKIP() << "no rig fault device named";
     }
-    ExpectBackupIntact(pszFault, pszBak);
+    const FaultRow *pstFault = RigFault();
+    ASSERT_NE(pstFault, nullptr);
+    EnvRun stRun;
+    ExpectBackupIntact(pszFault, pszBak, &stRun);
+    ExpectReport(stRun, pstFault->stEnv);
+}
+
+// The rig sets the fault on the backup: the call fails with the fault's
+// report, and the primary is either as it was (the backup could not be read)
+// or completely rewritten (the backup was erased or written).
+TEST(EnvRewriteRig, FailingBackup)
+{
+    const char *pszEnv = RigDev("UPDATE_TEST_ENV_MTD");
+    const char *pszFault = RigDev("UPDATE_TEST_BAKENV_FAULT_MTD");
+    if (pszEnv == nullptr || pszFault == nullptr) {
+        GTEST_SKIP() << "no rig fault device named as the backup";
+    }
+    const FaultRow *pstFault = RigFault();
+    ASSERT_NE(pstFault, nullptr);
+    MtdDev stEnv(pszEnv);
+    ASSERT_GE(stEnv.iFd, 0);
+    const std::vector<uint8_t> vOld = Pattern(stEnv.stInfo.size, 21);
+    ASSERT_TRUE(stEnv.Fill(vOld));
+
+    EnvRun stRun = RunRewrite(pszEnv, pszFault, UPDATE_ENV_SIZE_LARGE);
+    EXPECT_EQ(stRun.iResult, -1);
+    ExpectReport(stRun, pstFault->stBak);
+    EXPECT_EQ(stEnv.Read(stEnv.stInfo.size),
+              pstFault->bPrimaryWritten ? WithCrc(vOld, UPDATE_ENV_SIZE_LARGE) : vOld);
 }
 
 } // namespace

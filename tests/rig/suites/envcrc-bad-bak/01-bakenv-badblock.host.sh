@@ -1,0 +1,1 @@
+. ../envcrc/ver-files.inc
