@@ -52,8 +52,8 @@ void FLASHCP_Pass(uint32_t ulMode, int iFileFd, int iDevFd, const char *pszDev,
                   uint32_t ulFileOffset, uint32_t ulLength, uint32_t ulFlashOffset,
                   uint8_t *pucData, uint8_t *pucRead)
 {
-    XIO_Lseek(iFileFd, (off_t)ulFileOffset, SEEK_SET);
-    XIO_Lseek(iDevFd, (off_t)ulFlashOffset, SEEK_SET);
+    XIO_Lseek(iFileFd, (int64_t)ulFileOffset, SEEK_SET);
+    XIO_Lseek(iDevFd, (int64_t)ulFlashOffset, SEEK_SET);
     uint32_t ulDone = 0;
     size_t ulChunk = FLASHCP_CHUNK;
     while (ulDone < ulLength) {

@@ -170,6 +170,16 @@ int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOf
     return 0;
 }
 
+// A role without a device (or no file) is refused before anything is touched.
+int UPDATE_CheckGiven(const char *pszDev, const char *pszFile)
+{
+    if (pszDev == nullptr || pszFile == nullptr) {
+        UPDATE_LOG_OUT("%s", "Flash write refused: no device or no file given\n");
+        return -1;
+    }
+    return 0;
+}
+
 // The retry rule: up to ten runs, a pause after each failure but the last.
 int UPDATE_RunWithRetry(const char *pszCmd, bool bNor, uint32_t ulPauseSec)
 {
@@ -298,6 +308,9 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
                           const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
                           uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset)
 {
+    if (UPDATE_CheckGiven(pszDev, pszBinFile) != 0) {
+        return -1;
+    }
     const bool bNoFsWord = pstFacts->iYaffs2 != 0 && pstFacts->iJffs2 != 0 &&
                            pstFacts->iSquashFs != 0;
     const bool bProgramLike = pstFacts->iYaffs2 == 0 &&
@@ -418,6 +431,9 @@ int UPDATE_WriteImageFileWith(const FLASH_TOOLS_S *pstTools, const char *pszDev,
                               uint32_t ulFileOffset, uint32_t ulFileLength,
                               uint32_t ulFlashOffset)
 {
+    if (UPDATE_CheckGiven(pszDev, pszImageFile) != 0) {
+        return -1;
+    }
     UPDATE_LOG_OUT("Begin write flash, mtd:%s\n", pszDev);
     if (ulFlashType == FLASH_TYPE_NOR) {
         if (UPDATE_CheckWrite(pszDev, pszImageFile, ulFileOffset, ulFileLength, pszDev,

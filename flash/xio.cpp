@@ -25,19 +25,19 @@ int XIO_Open(const char *pszPath, int iFlags)
     return XIO_Open3(pszPath, iFlags, 0666);
 }
 
-off_t XIO_Lseek(int iFd, off_t lOffset, int iWhence)
+int64_t XIO_Lseek(int iFd, int64_t llOffset, int iWhence)
 {
-    off_t lPos = lseek(iFd, lOffset, iWhence);
-    if (lPos == (off_t)-1) {
+    off64_t llPos = lseek64(iFd, (off64_t)llOffset, iWhence);
+    if (llPos == (off64_t)-1) {
         if (iWhence == SEEK_SET) {
-            std::fprintf(stderr, "update: lseek(%lu) (error %s)\n", (unsigned long)lOffset,
+            std::fprintf(stderr, "update: lseek(%lu) (error %s)\n", (unsigned long)llOffset,
                          std::strerror(errno));
         } else {
             std::fprintf(stderr, "update: lseek (error %s)\n", std::strerror(errno));
         }
         std::exit(1);
     }
-    return lPos;
+    return (int64_t)llPos;
 }
 
 ssize_t XIO_SafeRead(int iFd, void *pBuf, size_t ulCount)

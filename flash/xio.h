@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include <sys/types.h>
 
 int XIO_Open3(const char *pszPath, int iFlags, mode_t iMode);
 int XIO_Open(const char *pszPath, int iFlags);
-off_t XIO_Lseek(int iFd, off_t lOffset, int iWhence);
+// 64-bit positions also where off_t has 32 bits (offsets from 2 GiB on).
+int64_t XIO_Lseek(int iFd, int64_t llOffset, int iWhence);
 // One read or write, repeated while it is interrupted; the call's result.
 ssize_t XIO_SafeRead(int iFd, void *pBuf, size_t ulCount);
 ssize_t XIO_SafeWrite(int iFd, const void *pBuf, size_t ulCount);

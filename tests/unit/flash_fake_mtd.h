@@ -31,8 +31,8 @@ namespace flashtest {
 
 struct FAKE_DEV_S {
     std::string strPath;
-    dev_t ulDev = 0;
-    ino_t ulIno = 0;
+    uint64_t ulDev = 0;
+    uint64_t ulIno = 0;
     bool bNvram = false;
     uint8_t ucType = MTD_NANDFLASH;
     uint32_t ulSize = 0;
@@ -74,8 +74,9 @@ inline FAKE_DEV_S *FakeFind(int iFd)
     if (FakeDevs().empty()) {
         return nullptr;
     }
-    struct stat st;
-    if (RealFstat()(iFd, &st) != 0) {
+    // 64-bit status: a device file of 2 GiB or more is found as well.
+    struct stat64 st;
+    if (fstat64(iFd, &st) != 0) {
         return nullptr;
     }
     for (FAKE_DEV_S &stDev : FakeDevs()) {
@@ -91,8 +92,8 @@ inline FAKE_DEV_S *FakeFind(int iFd)
 inline FAKE_DEV_S &FakeMtdAdd(const std::string &strPath, uint8_t ucType, uint32_t ulSize,
                               uint32_t ulEraseSize, uint8_t ucFill = 0xFF)
 {
-    struct stat st;
-    if (stat(strPath.c_str(), &st) != 0) {
+    struct stat64 st;
+    if (stat64(strPath.c_str(), &st) != 0) {
         std::vector<uint8_t> v(ulSize, ucFill);
         FILE *pst = std::fopen(strPath.c_str(), "wb");
         if (pst != nullptr) {
@@ -101,7 +102,7 @@ inline FAKE_DEV_S &FakeMtdAdd(const std::string &strPath, uint8_t ucType, uint32
             }
             std::fclose(pst);
         }
-        stat(strPath.c_str(), &st);
+        stat64(strPath.c_str(), &st);
     }
     FAKE_DEV_S stDev;
     stDev.strPath = strPath;
@@ -175,7 +176,7 @@ inline int FakeIoctl(FAKE_DEV_S &stDev, int iFd, unsigned long ulReq, void *pArg
             return FakeFail(EIO);
         }
         std::vector<uint8_t> v(pst->length, 0xFF);
-        if (pwrite(iFd, v.data(), v.size(), (off_t)pst->start) != (ssize_t)v.size()) {
+        if (pwrite64(iFd, v.data(), v.size(), (off64_t)pst->start) != (ssize_t)v.size()) {
             return FakeFail(EIO);
         }
         FakeJournal(stDev, "erase 0x%llx\n", pst->start);

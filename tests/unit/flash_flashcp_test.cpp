@@ -191,4 +191,28 @@ TEST_F(FlashcpTest, FailedEraseStopsAtItsBlock)
     EXPECT_TRUE(ReadFile(strDev) == vWant);
 }
 
+// A region from 2 GiB on (a sparse file as device) is erased, written and
+// verified; where off_t has 32 bits the seeks still reach it.
+TEST_F(FlashcpTest, RegionBeyondTwoGiB)
+{
+    FakeDevs().clear();
+    constexpr uint32_t ulAt = 0x80000000u;
+    constexpr uint32_t ulSize = ulAt + 2 * BLOCK;
+    std::string strBig = stDir / "mtd-big";
+    int iFd = open(strBig.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_LARGEFILE, 0600);
+    ASSERT_GE(iFd, 0);
+    ASSERT_EQ(ftruncate64(iFd, (off64_t)ulSize), 0) << std::strerror(errno);
+    FakeMtdAdd(strBig, MTD_NORFLASH, ulSize, BLOCK);
+    RUN_S r = Run({"-g", "100", "-l", "70000", "-o", "0x80000000", strFile, strBig});
+    EXPECT_EQ(r.iStatus, 0) << r.strErr;
+    EXPECT_EQ(r.strErr, "");
+    std::vector<uint8_t> vGot(2 * BLOCK + 1);
+    ASSERT_EQ(pread64(iFd, vGot.data(), vGot.size(), (off64_t)ulAt - 1), (ssize_t)vGot.size());
+    close(iFd);
+    std::vector<uint8_t> vWant(vGot.size(), 0xFF);
+    vWant[0] = 0; // the byte before the region keeps its old contents
+    std::copy(vImage.begin() + 100, vImage.begin() + 100 + 70000, vWant.begin() + 1);
+    EXPECT_TRUE(vGot == vWant);
+}
+
 } // namespace

@@ -402,6 +402,38 @@ TEST_F(WriterTest, RefusesWritesThatCannotComplete)
     }
 }
 
+// A role that the board lacks has no device: refused, nothing run.
+TEST_F(WriterTest, RefusesAMissingDeviceOrFile)
+{
+    const char *pszDev = astrDev[4].c_str();
+    const char *pszPkg = strPkg.c_str();
+    struct {
+        const char *pszDev;
+        const char *pszFile;
+        uint32_t ulFlashType;
+    } const astCases[] = {
+        {nullptr, pszPkg, FLASH_TYPE_NAND}, {pszDev, nullptr, FLASH_TYPE_NAND},
+        {nullptr, pszPkg, FLASH_TYPE_NOR},  {pszDev, nullptr, FLASH_TYPE_NOR},
+    };
+    for (const auto &c : astCases) {
+        SCOPED_TRACE(std::string(c.pszDev != nullptr ? "file" : "device") + " missing, type " +
+                     std::to_string(c.ulFlashType));
+        std::remove(strJournal.c_str());
+        int aiRet[2] = {0, 0};
+        std::string strOut = CaptureStdout([&] {
+            aiRet[0] = UPDATE_WriteFlashWith(&stTools, &FS_NONE, c.pszDev, c.pszFile,
+                                             c.ulFlashType, OFF, LEN, 0);
+            aiRet[1] = UPDATE_WriteImageFileWith(&stTools, c.pszDev, c.pszFile, c.ulFlashType, 0,
+                                                 LEN, 0);
+        });
+        EXPECT_EQ(aiRet[0], -1);
+        EXPECT_EQ(aiRet[1], -1);
+        EXPECT_EQ(strOut, "Flash write refused: no device or no file given\n"
+                          "Flash write refused: no device or no file given\n");
+        EXPECT_EQ(ReadText(strJournal), "");
+    }
+}
+
 // ---- UPDATE_WriteImageFile ----
 
 TEST_F(WriterTest, ImageWriterCommandLines)

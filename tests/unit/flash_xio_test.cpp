@@ -81,4 +81,19 @@ TEST(Xio, FullReadAndWrite)
     std::free(p);
 }
 
+// Positions from 2 GiB on, also where off_t has 32 bits.
+TEST(Xio, LseekBeyondTwoGiB)
+{
+    TempDir stDir;
+    std::string strFile = stDir / "data";
+    WriteText(strFile, "0123456789");
+    int iFd = XIO_Open(strFile.c_str(), O_RDONLY);
+    for (int64_t llPos : {INT64_C(0x80000000), INT64_C(0xfffff000)}) {
+        SCOPED_TRACE(llPos);
+        EXPECT_EQ(XIO_Lseek(iFd, llPos, SEEK_SET), llPos);
+        EXPECT_EQ(XIO_Lseek(iFd, 16, SEEK_CUR), llPos + 16);
+    }
+    close(iFd);
+}
+
 } // namespace
