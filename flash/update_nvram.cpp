@@ -3,6 +3,7 @@
 
 #include "update.h"
 #include "update_log.h"
+#include "xio.h"
 #include "update_flash.h"
 #include <cerrno>
 #include <cstdio>
@@ -11,14 +12,6 @@
 #include <memory>
 #include <fcntl.h>
 #include <mtd/mtd-user.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -77,38 +70,15 @@ struct EnvFd {
     }
 };
 
-// Reads exactly ulLen bytes; a short read is a failure.
+// Exactly ulLen bytes, or -1: a short read or write is a failure.
 int EnvReadAll(int iFd, uint8_t *pucBuf, uint32_t ulLen)
 {
-    uint32_t ulDone = 0;
-    while (ulDone < ulLen) {
-        ssize_t lGot = read(iFd, pucBuf + ulDone, ulLen - ulDone);
-        if (lGot < 0 && errno == EINTR) {
-            continue;
-        }
-        if (lGot <= 0) {
-            return -1;
-        }
-        ulDone += (uint32_t)lGot;
-    }
-    return 0;
+    return XIO_FullRead(iFd, pucBuf, ulLen) == (ssize_t)ulLen ? 0 : -1;
 }
 
-// Writes exactly ulLen bytes; a short write is a failure.
 int EnvWriteAll(int iFd, const uint8_t *pucBuf, uint32_t ulLen)
 {
-    uint32_t ulDone = 0;
-    while (ulDone < ulLen) {
-        ssize_t lPut = write(iFd, pucBuf + ulDone, ulLen - ulDone);
-        if (lPut < 0 && errno == EINTR) {
-            continue;
-        }
-        if (lPut <= 0) {
-            return -1;
-        }
-        ulDone += (uint32_t)lPut;
-    }
-    return 0;
+    return XIO_FullWrite(iFd, pucBuf, ulLen) == (ssize_t)ulLen ? 0 : -1;
 }
 
 // The environment must cover whole erase blocks of the device, none of them
