@@ -266,8 +266,7 @@ static void session(int fd)
 
 int ftpd_main(int argc, char **argv)
 {
-	struct sockaddr_in a;
-	int port = 21, s, one = 1, opt;
+	int port = 21, opt;
 
 	while ((opt = getopt(argc, argv, "p:r:u:P:l:")) != -1) {
 		switch (opt) {
@@ -281,30 +280,5 @@ int ftpd_main(int argc, char **argv)
 			return 2;
 		}
 	}
-	signal(SIGCHLD, SIG_IGN);
-	signal(SIGPIPE, SIG_IGN);
-	s = socket(AF_INET, SOCK_STREAM, 0);
-	setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-	memset(&a, 0, sizeof(a));
-	a.sin_family = AF_INET;
-	a.sin_port = htons(port);
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	if (bind(s, (void *)&a, sizeof(a)) || listen(s, 16)) {
-		perror("ftpd");
-		return 1;
-	}
-	for (;;) {
-		int c = accept(s, NULL, NULL);
-
-		if (c < 0) {
-			if (errno == EINTR)
-				continue;
-			return 1;
-		}
-		if (fork() == 0) {
-			close(s);
-			session(c);
-		}
-		close(c);
-	}
+	return rig_serve_loopback("ftpd", port, session);
 }

@@ -287,8 +287,7 @@ head:
 
 int httpd_main(int argc, char **argv)
 {
-	struct sockaddr_in a;
-	int port = 80, s, one = 1, opt;
+	int port = 80, opt;
 
 	while ((opt = getopt(argc, argv, "p:r:c:l:")) != -1) {
 		switch (opt) {
@@ -301,30 +300,5 @@ int httpd_main(int argc, char **argv)
 			return 2;
 		}
 	}
-	signal(SIGCHLD, SIG_IGN);
-	signal(SIGPIPE, SIG_IGN);
-	s = socket(AF_INET, SOCK_STREAM, 0);
-	setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-	memset(&a, 0, sizeof(a));
-	a.sin_family = AF_INET;
-	a.sin_port = htons(port);
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	if (bind(s, (void *)&a, sizeof(a)) || listen(s, 16)) {
-		perror("httpd");
-		return 1;
-	}
-	for (;;) {
-		int cfd = accept(s, NULL, NULL);
-
-		if (cfd < 0) {
-			if (errno == EINTR)
-				continue;
-			return 1;
-		}
-		if (fork() == 0) {
-			close(s);
-			serve(cfd);
-		}
-		close(cfd);
-	}
+	return rig_serve_loopback("httpd", port, serve);
 }

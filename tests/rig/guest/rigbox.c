@@ -1,11 +1,15 @@
 #include "rigbox.h"
 
+#include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +186,39 @@ int rig_copy_range(const char *src, uint64_t off, uint64_t len, const char *dst)
 
 /* /bin/busybox with RIG_BIN_BUSYBOX=update: the device's busybox carries
  * the flash applets of the program under test; the rest is busybox's. */
+int rig_serve_loopback(const char *name, int port, void (*session)(int fd))
+{
+	struct sockaddr_in a;
+	int s, one = 1;
+
+	signal(SIGCHLD, SIG_IGN);
+	signal(SIGPIPE, SIG_IGN);
+	s = socket(AF_INET, SOCK_STREAM, 0);
+	setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+	memset(&a, 0, sizeof(a));
+	a.sin_family = AF_INET;
+	a.sin_port = htons(port);
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (bind(s, (void *)&a, sizeof(a)) || listen(s, 16)) {
+		perror(name);
+		return 1;
+	}
+	for (;;) {
+		int c = accept(s, NULL, NULL);
+
+		if (c < 0) {
+			if (errno == EINTR)
+				continue;
+			return 1;
+		}
+		if (fork() == 0) {
+			close(s);
+			session(c);
+		}
+		close(c);
+	}
+}
+
 static int busybox_main(int argc, char **argv)
 {
 	(void)argc;

@@ -25,6 +25,9 @@ void rig_log(const char *file, const char *fmt, ...)
 uint64_t rig_parse_num(const char *s, int *ok);
 int rig_copy_range(const char *src, uint64_t off, uint64_t len, const char *dst);
 int rig_mkdirs(const char *path);
+/* Listens on 127.0.0.1:port and runs session(fd) in a child process for
+ * every connection; the child must not return.  Returns only on failure. */
+int rig_serve_loopback(const char *name, int port, void (*session)(int fd));
 
 int init_main(int argc, char **argv);
 int nandwrite_main(int argc, char **argv);
