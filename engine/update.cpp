@@ -2,6 +2,7 @@
 #include "update.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +19,10 @@
 #include "applet.h"
 #include "board.h"
 #include "update_comm.h"
+#include "update_crc.h"
+#include "update_flash.h"
 #include "update_nvram.h"
-#include <memory>
-#include <new>
 #include "ver_cmp.h"
-#include <algorithm>
 
 #include <algorithm>
 #include <memory>
@@ -31,8 +31,6 @@
 #include <curl/curl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-
-#include "update_crc.h"
 
 int UPDATE_NotBuilt(const char *pszWhat)
 {
@@ -701,11 +699,42 @@ int UPDATE_CheckIpAddr(const char *pszAddr)
 
 // ==== Run end and reboot ====
 
-void UPDATE_Reboot(void) { UPDATE_NotBuilt("UPDATE_Reboot"); }
-void UPDATE_RemoveTmpFiles(void) { UPDATE_NotBuilt("UPDATE_RemoveTmpFiles"); }
-void UPDATE_RemovePackage(void) { UPDATE_NotBuilt("UPDATE_RemovePackage"); }
+void UPDATE_Reboot(void)
+{
+    static const unsigned s_aulDelays[] = {6, 2, 1, 0};
+    for (const unsigned *pulDelay = s_aulDelays; *pulDelay != 0; ++pulDelay) {
+        sleep(*pulDelay);
+        sync();
+        (void)kill(1, SIGTERM);
+    }
+    int iFd = open("/proc/rmc/test", O_WRONLY);
+    if (iFd >= 0) {
+        (void)!write(iFd, "r", 1);
+        close(iFd);
+    }
+}
+
+void UPDATE_RemovePackage(void)
+{
+    (void)FUNC_System("rm -rf " UPDATE_BIN_FILE " " UPDATE_PS_RESULT);
+}
+
+void UPDATE_RemoveTmpFiles(void)
+{
+    UPDATE_RemovePackage();
+    (void)FUNC_System("rm -rf " UPDATE_RATE_FILE);
+}
 
 // ==== Worker road ====
+
+int g_iCoreKilled = 0;
+
+void UPDATE_KillCore(void)
+{
+    g_iCoreKilled = 1;
+    (void)std::system("killall daemon core");
+    sleep(1);
+}
 
 void *UPDATE_LoadUpdate(void *)
 {
@@ -716,9 +745,15 @@ void *UPDATE_LoadUpdate(void *)
 
 // ==== Boot-loader confirmation prompt ====
 
+char g_szConfirmAnswer[512];
+
+int UPDATE_ConfirmUboot(void) { return UPDATE_NotBuilt("UPDATE_ConfirmUboot"); }
+int UPDATE_ReadAnswer(char *) { return UPDATE_NotBuilt("UPDATE_ReadAnswer"); }
+
 // ==== Single-image debug road ====
 
 int UPDATE_UpdateImage(UPDATE_PARAM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateImage"); }
+int32_t FUNC_GetFileSize(const char *) { return UPDATE_NotBuilt("FUNC_GetFileSize"); }
 
 // ==== Progress record and watch loop ====
 
@@ -1475,6 +1510,20 @@ int UPDATE_CheckFileCrc(uint32_t ulCrcSum, const char *pszBinFile)
 
 // ==== Hand-over to the package's updater ====
 
+int UPDATE_CheckFileFs(const char *) { return UPDATE_NotBuilt("UPDATE_CheckFileFs"); }
+int UPDATE_NeedRelocate(const char *) { return UPDATE_NotBuilt("UPDATE_NeedRelocate"); }
+int UPDATE_GetBinDir(const char *, char *, uint32_t) { return UPDATE_NotBuilt("UPDATE_GetBinDir"); }
+int UPDATE_ReplaceUpdate(const UPDATE_FILE_STRUCT_S *, const char *)
+{
+    return UPDATE_NotBuilt("UPDATE_ReplaceUpdate");
+}
+void UPDATE_AppendTypeName(uint32_t, int, char *) { UPDATE_NotBuilt("UPDATE_AppendTypeName"); }
+void UPDATE_AppendOptions(uint16_t, uint16_t, char *) { UPDATE_NotBuilt("UPDATE_AppendOptions"); }
+void UPDATE_BuildRelocatePara(const UPDATE_PARAM_S *, const char *, char *)
+{
+    UPDATE_NotBuilt("UPDATE_BuildRelocatePara");
+}
+int UPDATE_LaunchUpdate(const char *, const char *) { return UPDATE_NotBuilt("UPDATE_LaunchUpdate"); }
 int RelocateUpdate(UPDATE_PARAM_S *, const char *) { return UPDATE_NotBuilt("RelocateUpdate"); }
 
 // ==== Version file and device probes ====
@@ -1811,8 +1860,21 @@ int UPDATE_CheckUpdateValid(uint16_t usForceFlag, char *pszHead, char *pszCompat
 
 // ==== Component pass ====
 
+int UPDATE_UpdateItem(UPDATE_ITEM_S *, HARD_LINK_INFO_S *) { return UPDATE_NotBuilt("UPDATE_UpdateItem"); }
+
 // ==== Slave-chip parts ====
+
+int UPDATE_UpdateSlave(UPDATE_ITEM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateSlave"); }
 
 // ==== Customization data ====
 
+int UPDATE_LoadCustom(const char *) { return UPDATE_NotBuilt("UPDATE_LoadCustom"); }
+int UPDATE_LoadManuInfo(const char *) { return UPDATE_NotBuilt("UPDATE_LoadManuInfo"); }
+int UPDATE_AdaptManuInfo(const char *, const char *) { return UPDATE_NotBuilt("UPDATE_AdaptManuInfo"); }
+int UPDATE_LoadCfgInfo(const char *) { return UPDATE_NotBuilt("UPDATE_LoadCfgInfo"); }
+int UPDATE_LoadLogoFile(const char *) { return UPDATE_NotBuilt("UPDATE_LoadLogoFile"); }
+int UPDATE_LoadResFile(const char *) { return UPDATE_NotBuilt("UPDATE_LoadResFile"); }
+
 // ==== Language configuration ====
+
+void UPDATE_LoadLanguageCfg(void) { UPDATE_NotBuilt("UPDATE_LoadLanguageCfg"); }

@@ -44,12 +44,21 @@ void UPDATE_RemoveTmpFiles(void);
 void UPDATE_RemovePackage(void);
 
 // ==== Worker road ====
+// 1 once the main application has been stopped in this process.
+extern int g_iCoreKilled;
+void UPDATE_KillCore(void);
 void *UPDATE_LoadUpdate(void *pvParam);
 
 // ==== Boot-loader confirmation prompt ====
+extern char g_szConfirmAnswer[512];
+// 0 when the answer is "yes" or "y", else -1.
+int UPDATE_ConfirmUboot(void);
+int UPDATE_ReadAnswer(char *pszAnswer);
 
 // ==== Single-image debug road ====
 int UPDATE_UpdateImage(UPDATE_PARAM_S *pstParam);
+// Size in bytes, or -1 when the file's status cannot be read.
+int32_t FUNC_GetFileSize(const char *pszPath);
 
 // ==== Progress record and watch loop ====
 #define UPDATE_RATE_FILE "/tmp/update_rate.log"
@@ -113,6 +122,18 @@ int UPDATE_UnpackFile(const char *pszBinFile, uint32_t ulOffset, uint32_t ulLeng
 int UPDATE_CheckFileCrc(uint32_t ulCrcSum, const char *pszBinFile);
 
 // ==== Hand-over to the package's updater ====
+#define UPDATE_TMP_BUSYBOX "/tmp/busybox"
+// 1 when the path lies on tmpfs or ramfs, else 0.
+int UPDATE_CheckFileFs(const char *pszPath);
+// 1 when the package must be copied to "/tmp/Program.bin" first, else 0.
+int UPDATE_NeedRelocate(const char *pszBinFile);
+int UPDATE_GetBinDir(const char *pszBinFile, char *pszDir, uint32_t ulSize);
+int UPDATE_ReplaceUpdate(const UPDATE_FILE_STRUCT_S *pstRow, const char *pszBinFile);
+void UPDATE_AppendTypeName(uint32_t ulType, int bStrict, char *pszUpdatePara);
+void UPDATE_AppendOptions(uint16_t usForceFlag, uint16_t usReboot, char *pszUpdatePara);
+void UPDATE_BuildRelocatePara(const UPDATE_PARAM_S *pstParam, const char *pszUnknown,
+                              char *pszUpdatePara);
+int UPDATE_LaunchUpdate(const char *pszDir, const char *pszUpdatePara);
 int RelocateUpdate(UPDATE_PARAM_S *pstParam, const char *pszUnknown);
 
 // ==== Version file and device probes ====
@@ -173,9 +194,18 @@ int UPDATE_CheckUpdateValidFrom(const UPDATE_PROBE_SRC_S *pstSrc, uint16_t usFor
 int UPDATE_CheckBoardType(char *pszCompatList, const char *pszBoardType);
 
 // ==== Component pass ====
+int UPDATE_UpdateItem(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink);
 
 // ==== Slave-chip parts ====
+int UPDATE_UpdateSlave(UPDATE_ITEM_S *pstItem);
 
 // ==== Customization data ====
+int UPDATE_LoadCustom(const char *pszFile);
+int UPDATE_LoadManuInfo(const char *pszFile);
+int UPDATE_AdaptManuInfo(const char *pszSrc, const char *pszDst);
+int UPDATE_LoadCfgInfo(const char *pszFile);
+int UPDATE_LoadLogoFile(const char *pszName);
+int UPDATE_LoadResFile(const char *pszName);
 
 // ==== Language configuration ====
+void UPDATE_LoadLanguageCfg(void);

@@ -11,7 +11,6 @@
 
 #define UPDATE_SELF_EXE "/proc/self/exe"
 #define UPDATE_TMP_COPY "/tmp/memupdate"
-#define UPDATE_TMP_BUSYBOX "/tmp/busybox"
 
 int UPDATE_ReexecFromTmp(char **argv)
 {
@@ -48,8 +47,28 @@ int UPDATE_ReexecFromTmp(char **argv)
 
 // ==== Success report ====
 
+void UPDATE_ReportSuccess(const UPDATE_PARAM_S *) { UPDATE_NotBuilt("UPDATE_ReportSuccess"); }
+
 // ==== Component pass sequencing ====
+
+int UPDATE_UpdateAllComponents(UPDATE_ITEM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateAllComponents"); }
+
+int UPDATE_UpdateComponent(UPDATE_ITEM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateComponent"); }
 
 // ==== Hard link of the hand-over ====
 
+int UPDATE_CreateHardLink(HARD_LINK_INFO_S *) { return UPDATE_NotBuilt("UPDATE_CreateHardLink"); }
+
 // ==== Device-capability languages ====
+
+const LANG_INFO_S g_astLangTable[LANG_TABLE_ROWS] = {};
+
+int UPDATE_GetDevcapLanguage(uint32_t *, uint8_t *) { return UPDATE_NotBuilt("UPDATE_GetDevcapLanguage"); }
+void XML_ParseU32List(char *, uint32_t, uint32_t *) { UPDATE_NotBuilt("XML_ParseU32List"); }
+int IsAllZero(const uint32_t *, uint32_t) { return UPDATE_NotBuilt("IsAllZero"); }
+int LANG_IsSupported(const uint32_t *, uint8_t) { return UPDATE_NotBuilt("LANG_IsSupported"); }
+const char *LANG_GetName(uint8_t)
+{
+    UPDATE_NotBuilt("LANG_GetName");
+    return nullptr;
+}

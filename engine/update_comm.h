@@ -8,9 +8,22 @@
 int UPDATE_ReexecFromTmp(char **argv);
 
 // ==== Success report ====
+void UPDATE_ReportSuccess(const UPDATE_PARAM_S *pstParam);
 
 // ==== Component pass sequencing ====
+int UPDATE_UpdateAllComponents(UPDATE_ITEM_S *pstItem);
+int UPDATE_UpdateComponent(UPDATE_ITEM_S *pstItem);
 
 // ==== Hard link of the hand-over ====
+int UPDATE_CreateHardLink(HARD_LINK_INFO_S *pstLink);
 
 // ==== Device-capability languages ====
+#define LANG_TABLE_ROWS 128
+extern const LANG_INFO_S g_astLangTable[LANG_TABLE_ROWS];
+// 0 with the set (four words) and the current id filled, -1 with both untouched.
+int UPDATE_GetDevcapLanguage(uint32_t *pulLangSet, uint8_t *pucCurLang);
+void XML_ParseU32List(char *pszText, uint32_t ulCount, uint32_t *pulWords);
+int IsAllZero(const uint32_t *pulWords, uint32_t ulCount);
+int LANG_IsSupported(const uint32_t *pulLangSet, uint8_t ucId);
+// The language code, or nullptr when no row carries the id.
+const char *LANG_GetName(uint8_t ucId);

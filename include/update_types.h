@@ -219,6 +219,12 @@ struct NVRAM_ITEM_S {
 };
 static_assert(sizeof(NVRAM_ITEM_S) == 1088, "NVRAM item is 1088 bytes");
 
+// ---- Language table row ----
+struct LANG_INFO_S {
+    uint32_t ulId;
+    char szName[20];
+};
+
 // ---- Applet table row ----
 struct APPLET_S {
     const char *pszName;
