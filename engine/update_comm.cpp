@@ -53,6 +53,8 @@ void UPDATE_ReportSuccess(const UPDATE_PARAM_S *) { UPDATE_NotBuilt("UPDATE_Repo
 
 int UPDATE_UpdateAllComponents(UPDATE_ITEM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateAllComponents"); }
 
+// ==== Component pass ====
+
 int UPDATE_UpdateComponent(UPDATE_ITEM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateComponent"); }
 
 // ==== Hard link of the hand-over ====

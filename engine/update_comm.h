@@ -12,6 +12,8 @@ void UPDATE_ReportSuccess(const UPDATE_PARAM_S *pstParam);
 
 // ==== Component pass sequencing ====
 int UPDATE_UpdateAllComponents(UPDATE_ITEM_S *pstItem);
+
+// ==== Component pass ====
 int UPDATE_UpdateComponent(UPDATE_ITEM_S *pstItem);
 
 // ==== Hard link of the hand-over ====
