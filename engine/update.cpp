@@ -1868,13 +1868,262 @@ int UPDATE_UpdateSlave(UPDATE_ITEM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateS
 
 // ==== Customization data ====
 
-int UPDATE_LoadCustom(const char *) { return UPDATE_NotBuilt("UPDATE_LoadCustom"); }
-int UPDATE_LoadManuInfo(const char *) { return UPDATE_NotBuilt("UPDATE_LoadManuInfo"); }
-int UPDATE_AdaptManuInfo(const char *, const char *) { return UPDATE_NotBuilt("UPDATE_AdaptManuInfo"); }
-int UPDATE_LoadCfgInfo(const char *) { return UPDATE_NotBuilt("UPDATE_LoadCfgInfo"); }
-int UPDATE_LoadLogoFile(const char *) { return UPDATE_NotBuilt("UPDATE_LoadLogoFile"); }
-int UPDATE_LoadResFile(const char *) { return UPDATE_NotBuilt("UPDATE_LoadResFile"); }
+#define CUSTOM_OEM_DIR "/tmp/oem"
+#define CUSTOM_UNPACK_DIR "/tmp"
+#define CUSTOM_MANUINFO_FILE CUSTOM_OEM_DIR "/manuinfo.txt"
+#define CUSTOM_MANUINFO_TMP CUSTOM_OEM_DIR "/manuinfoTmp.txt"
+#define CUSTOM_CFGINFO_FILE CUSTOM_OEM_DIR "/cfginfo.txt"
+#define CUSTOM_LOGO_NAME "bootlogo_non.gz"
+#define CUSTOM_RES_NAME "res.zip"
+#define CUSTOM_RES_PACK "res_compress.tar.gz"
+// Command lines, manufacturing lines and their replacements.
+#define CUSTOM_CMD_LEN 512
+#define CUSTOM_LINE_LEN 512
+
+namespace {
+
+struct CUSTOM_IDENTITY_S {
+    const char *pszKey;
+    const char *pszLookupCmd;
+};
+
+// Tested in this order; a key that begins with one of them is an identity key.
+const CUSTOM_IDENTITY_S s_astIdentityKeys[] = {
+    {"DEVICE_SERIAL_NUMBER", "cat /proc/nvram | grep DEVICE_SERIAL_NUMBER"},
+    {"MAC_ADDRESS", "cat /proc/nvram | grep MAC_ADDRESS"},
+    {"BOARD_SERIAL_NUMBER", "cat /proc/nvram | grep BOARD_SERIAL_NUMBER"},
+};
+
+// Logs the command line and runs it; its result.
+int CustomRunLogged(const char *pszCmd)
+{
+    UPDATE_LOG("%s\n", pszCmd);
+    return FUNC_System(pszCmd);
+}
+
+// Puts the recorder's own line in place of an identity line (a buffer of
+// CUSTOM_LINE_LEN bytes). The key is the text before the first ':' after any
+// leading ':'; a line without ':' is its own key.
+void CustomReplaceIdentity(char *pszLine)
+{
+    const char *pszKey = pszLine + std::strspn(pszLine, ":");
+    size_t ulKeyLen = std::strcspn(pszKey, ":");
+    for (const CUSTOM_IDENTITY_S &stId : s_astIdentityKeys) {
+        size_t ulIdLen = std::strlen(stId.pszKey);
+        if (ulKeyLen < ulIdLen || std::strncmp(pszKey, stId.pszKey, ulIdLen) != 0) {
+            continue;
+        }
+        ProbePipe pstPipe(popen(stId.pszLookupCmd, "r"));
+        char szOwn[CUSTOM_LINE_LEN];
+        if (pstPipe && std::fgets(szOwn, sizeof(szOwn), pstPipe.get()) != nullptr) {
+            ProbeCopy(pszLine, CUSTOM_LINE_LEN, szOwn);
+        }
+        return;
+    }
+}
+
+// Writes all ulLen bytes; false on a failed or short write.
+bool CustomWriteAll(int iFd, const char *pszText, size_t ulLen)
+{
+    while (ulLen > 0) {
+        ssize_t iDone = write(iFd, pszText, ulLen);
+        if (iDone < 0 && errno == EINTR) {
+            continue;
+        }
+        if (iDone <= 0) {
+            return false;
+        }
+        pszText += iDone;
+        ulLen -= (size_t)iDone;
+    }
+    return true;
+}
+
+// Loads the member pszName of "/tmp/oem" with "flash_tool w" on the file
+// pszWriteName in "/tmp", after the preparing command (pszPrepFmt with
+// pszPrepArg as one quoted word; its result is not looked at). An absent
+// member gives 0 and runs nothing.
+int CustomFlashMember(const char *pszName, const char *pszPrepFmt, const char *pszPrepArg,
+                      const char *pszWriteName)
+{
+    std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
+    if (access(strMember.c_str(), F_OK) != 0) {
+        return 0;
+    }
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    if (FUNC_QuoteWord(pszPrepArg, szWord, sizeof(szWord)) == 0 &&
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), pszPrepFmt, szWord) == 0) {
+        (void)std::system(szCmd);
+    }
+    std::string strWrite = std::string(CUSTOM_UNPACK_DIR) + "/" + pszWriteName;
+    if (FUNC_QuoteWord(strWrite.c_str(), szWord, sizeof(szWord)) != 0 ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "flash_tool w %s", szWord) != 0) {
+        return -1;
+    }
+    return CustomRunLogged(szCmd);
+}
+
+} // namespace
+
+int UPDATE_LoadCustom(const char *pszFile)
+{
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    int iRet = -1;
+    if (FUNC_QuoteWord(pszFile, szWord, sizeof(szWord)) == 0 &&
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "mkdir -p %s;unzip %s -d %s", CUSTOM_OEM_DIR, szWord,
+                       CUSTOM_UNPACK_DIR) == 0) {
+        UPDATE_LOG("%s .\n", szCmd);
+        iRet = FUNC_System(szCmd);
+    }
+    if (iRet != 0) {
+        UPDATE_LOG("tar file %s failed.\n", pszFile);
+        return iRet;
+    }
+
+    // Every member is tried; one that fails is reported and the next goes on.
+    if (UPDATE_LoadManuInfo(CUSTOM_MANUINFO_FILE) != 0) {
+        UPDATE_LOG("UPDATE_LoadManuInfo failed.\n");
+    }
+    if (UPDATE_LoadCfgInfo(CUSTOM_CFGINFO_FILE) != 0) {
+        UPDATE_LOG("UPDATE_LoadCfgInfo failed.\n");
+    }
+    if (UPDATE_LoadLogoFile(CUSTOM_LOGO_NAME) != 0) {
+        UPDATE_LOG("UPDATE_LoadLogoFile %s failed.\n", CUSTOM_LOGO_NAME);
+    }
+    if (UPDATE_LoadResFile(CUSTOM_RES_NAME) != 0) {
+        UPDATE_LOG("UPDATE_LoadLogoFile %s failed.\n", CUSTOM_RES_NAME);
+    }
+    return 0;
+}
+
+int UPDATE_LoadManuInfo(const char *pszFile)
+{
+    UPDATE_LOG("UPDATE_LoadManuInfo file : %s.\n", pszFile);
+    if (access(pszFile, F_OK) != 0) {
+        return 0;
+    }
+    if (UPDATE_AdaptManuInfo(pszFile, CUSTOM_MANUINFO_TMP) != 0) {
+        UPDATE_LOG("UPDATE_AdaptManuInfo file failed: %s.\n", pszFile);
+        return -1;
+    }
+    return CustomRunLogged("loadtools " CUSTOM_MANUINFO_TMP " ManuInfo");
+}
+
+int UPDATE_AdaptManuInfo(const char *pszSrc, const char *pszDst)
+{
+    ProbeFile pstSrc(std::fopen(pszSrc, "r"));
+    if (!pstSrc) {
+        UPDATE_LOG_OUT("Read MaunInfoFile: %s failed\n", pszSrc);
+        return -1;
+    }
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    if (FUNC_QuoteWord(pszDst, szWord, sizeof(szWord)) == 0 &&
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "rm -rf %s", szWord) == 0) {
+        (void)std::system(szCmd);
+    }
+    int iFd = open(pszDst, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
+    if (iFd < 0) {
+        UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
+        return -1;
+    }
+
+    // Pieces of at most 511 characters: a longer line goes on as new pieces,
+    // each looked at and written on its own.
+    char szLine[CUSTOM_LINE_LEN];
+    while (std::fgets(szLine, sizeof(szLine), pstSrc.get()) != nullptr) {
+        CustomReplaceIdentity(szLine);
+        if (!CustomWriteAll(iFd, szLine, std::strlen(szLine))) {
+            UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
+            close(iFd);
+            return -1;
+        }
+    }
+    if (close(iFd) != 0) {
+        UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
+        return -1;
+    }
+    return 0;
+}
+
+int UPDATE_LoadCfgInfo(const char *pszFile)
+{
+    if (access(pszFile, F_OK) != 0) {
+        return 0;
+    }
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    if (FUNC_QuoteWord(pszFile, szWord, sizeof(szWord)) != 0 ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "loadtools %s CfgInfo", szWord) != 0) {
+        return -1;
+    }
+    return CustomRunLogged(szCmd);
+}
+
+int UPDATE_LoadLogoFile(const char *pszName)
+{
+    std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
+    return CustomFlashMember(pszName, "mv %s " CUSTOM_UNPACK_DIR "/", strMember.c_str(), pszName);
+}
+
+int UPDATE_LoadResFile(const char *pszName)
+{
+    return CustomFlashMember(pszName,
+                             "cd " CUSTOM_OEM_DIR ";tar zcvf " CUSTOM_UNPACK_DIR "/" CUSTOM_RES_PACK
+                             " %s;cd -",
+                             pszName, CUSTOM_RES_PACK);
+}
 
 // ==== Language configuration ====
 
-void UPDATE_LoadLanguageCfg(void) { UPDATE_NotBuilt("UPDATE_LoadLanguageCfg"); }
+#define LANG_CFGINFO_FILE "/tmp/cfginfo.txt"
+#define LANG_LINE_LEN 64
+
+int UPDATE_WriteLanguageCfg(const char *pszPath, const uint32_t *pulLangSet, uint8_t ucCurLang)
+{
+    ProbeFile pstFile(std::fopen(pszPath, "wb"));
+    if (!pstFile) {
+        UPDATE_LOG_OUT("Failed to open %s.\n", pszPath);
+        return -1;
+    }
+    // Every line ends with CR LF; write errors are not looked at.
+    std::fputs("@@\r\n", pstFile.get());
+    std::fputs("E_CONFIG_VER:1.00\r\n", pstFile.get());
+    char szLine[LANG_LINE_LEN];
+    const char *pszName = ucCurLang < 128 ? LANG_GetName(ucCurLang) : nullptr;
+    if (pszName != nullptr) {
+        std::snprintf(szLine, sizeof(szLine), "DEFAULT_LANGUAGE:%s", pszName);
+        std::fprintf(pstFile.get(), "%s\r\n", szLine);
+    }
+    if (IsAllZero(pulLangSet, 4) == 0) {
+        std::snprintf(szLine, sizeof(szLine), "SUPPORT_LANGUAGE:%x,%x,%x,%x", (unsigned)pulLangSet[0],
+                      (unsigned)pulLangSet[1], (unsigned)pulLangSet[2], (unsigned)pulLangSet[3]);
+        std::fprintf(pstFile.get(), "%s\r\n", szLine);
+    }
+    std::fputs("$$\r\n", pstFile.get());
+    return 0;
+}
+
+void UPDATE_LoadLanguageCfgFrom(const char *pszDevcapFile)
+{
+    uint32_t aulLangSet[4] = {0, 0, 0, 0};
+    uint8_t ucCurLang = 255;
+    if (UPDATE_GetDevcapLanguageFrom(pszDevcapFile, aulLangSet, &ucCurLang) != 0) {
+        return;
+    }
+    UPDATE_LOG_OUT("Get xml language default:%u, support:%u,%u,%u,%u.\n", (unsigned)ucCurLang,
+                   (unsigned)aulLangSet[0], (unsigned)aulLangSet[1], (unsigned)aulLangSet[2],
+                   (unsigned)aulLangSet[3]);
+    if (UPDATE_WriteLanguageCfg(LANG_CFGINFO_FILE, aulLangSet, ucCurLang) != 0) {
+        return;
+    }
+    int iRet = UPDATE_LoadCfgInfo(LANG_CFGINFO_FILE);
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("Failed to load %s, %ld.\n", LANG_CFGINFO_FILE, (long)iRet);
+    }
+    (void)std::system("rm -f " LANG_CFGINFO_FILE);
+}
+
+void UPDATE_LoadLanguageCfg(void) { UPDATE_LoadLanguageCfgFrom(UPDATE_DEVCAP_FILE); }
