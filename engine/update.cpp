@@ -1922,23 +1922,6 @@ void CustomReplaceIdentity(char *pszLine)
     }
 }
 
-// Writes all ulLen bytes; false on a failed or short write.
-bool CustomWriteAll(int iFd, const char *pszText, size_t ulLen)
-{
-    while (ulLen > 0) {
-        ssize_t iDone = write(iFd, pszText, ulLen);
-        if (iDone < 0 && errno == EINTR) {
-            continue;
-        }
-        if (iDone <= 0) {
-            return false;
-        }
-        pszText += iDone;
-        ulLen -= (size_t)iDone;
-    }
-    return true;
-}
-
 // Loads the member pszName of "/tmp/oem" with "flash_tool w" on the file
 // pszWriteName in "/tmp", after the preparing command (pszPrepFmt with
 // pszPrepArg as one quoted word; its result is not looked at). An absent
@@ -2035,7 +2018,7 @@ int UPDATE_AdaptManuInfo(const char *pszSrc, const char *pszDst)
     char szLine[CUSTOM_LINE_LEN];
     while (std::fgets(szLine, sizeof(szLine), pstSrc.get()) != nullptr) {
         CustomReplaceIdentity(szLine);
-        if (!CustomWriteAll(iFd, szLine, std::strlen(szLine))) {
+        if (!UPDATE_WriteFull(iFd, (const uint8_t *)szLine, std::strlen(szLine))) {
             UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
             close(iFd);
             return -1;
