@@ -53,17 +53,20 @@ killed_before() {
 }
 
 # run_update, with this shell waiting so that it can count the SIGTERMs
-# that come meanwhile (each one interrupts the wait).
+# that come meanwhile (each one interrupts the wait and runs the trap); the
+# status comes through a file, whatever the wait returned.
 run_update_counted() {
-    RC=0
     CMDLINE="update $*"
-    timeout 120 "$UPDATE" "$@" > "$OUT" 2> "$ERR" &
+    rm -f "$NS/rc"
+    (
+        timeout 120 "$UPDATE" "$@" > "$OUT" 2> "$ERR"
+        echo $? > "$NS/rc"
+    ) &
     local pid=$!
-    while :; do
-        wait "$pid"
-        RC=$?
-        kill -0 "$pid" 2>/dev/null || break
+    while kill -0 "$pid" 2>/dev/null; do
+        wait "$pid" || true
     done
+    RC=$(cat "$NS/rc" 2>/dev/null || echo 999)
 }
 
 run_reset() {
@@ -122,10 +125,18 @@ expect_terms 0
 # The updater bit alone ("tvconfig" is not supported on this board): no
 # pass, 99 and 100, "done!", 0; the main application is stopped after the
 # checks; no update record (not a full update); -wait keeps the system up.
+# The package's removal is slowed down: the process must still wait for it.
 run_reset
 cp "$NS/pkg/good.bin" /tmp/Program.bin
 echo 4242 > /tmp/psResult
+cat > "$NS/fake/rm" <<'RM'
+#!/bin/sh
+case "$*" in *"/tmp/Program.bin /tmp/psResult"*) sleep 2 ;; esac
+exec /bin/rm "$@"
+RM
+chmod +x "$NS/fake/rm"
 run_update -local /tmp tvconfig -wait
+/bin/rm -f "$NS/fake/rm"
 expect_rc 0
 expect_out_has "done!"
 expect_out_lacks "update all success!"
