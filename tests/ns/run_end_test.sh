@@ -15,7 +15,7 @@ python3 "$MKPKG" -o "$NS_STAGE/pkg/otherboard.bin" --board NVR-OTHER --row kerne
 ns_run <<'INNER'
 # The version file lies at /program/.version, which the host lacks: the runs
 # go on in a root of their own, every top-level entry of the host's root
-# bound into it, with /program on a fresh tmpfs.
+# bound into it and a /program of its own.
 if [ -z "$RUN_NEWROOT" ]; then
     root=$NS/root
     mkdir -p "$root"
