@@ -360,9 +360,22 @@ int UPDATE_Main(int argc, char **argv)
         iRet = UPDATE_WatchProgress();
     }
 
-    // The run end (result report, reboot decision, reboot) is not built yet:
-    // nothing is announced here. Once the worker can still be running at this
-    // point, the record and the log must outlive it before they are released.
+    // Run end. The detached worker may still write the update record, print
+    // "done!" and remove the package after publishing 100, or be about to
+    // return after storing a failure: wait for it first, so that it finishes
+    // before the reboot or the end of the process.
+    bool bWorkerEnded = true;
+    if (pstParam->usDebug != 1) {
+        bWorkerEnded = UPDATE_WaitWorkerEnd(iRet == 0 ? UPDATE_WORKER_WAIT_DONE
+                                                      : UPDATE_WORKER_WAIT_FAILED) == 0;
+    }
+    iRet = UPDATE_EndRun(pstParam.get(), iRet);
+    if (!bWorkerEnded) {
+        // The worker still uses the record and the log; the process ends soon.
+        UPDATE_LOG("worker still running, record and log left to it\n");
+        (void)pstParam.release();
+        return iRet;
+    }
     pstParam.reset();
     UPDATE_LogClose();
     return iRet;
@@ -701,6 +714,35 @@ int UPDATE_CheckIpAddr(const char *pszAddr)
 
 // ==== Run end and reboot ====
 
+int UPDATE_EndRun(UPDATE_PARAM_S *pstParam, int iResult)
+{
+    if (iResult != 0) {
+        if (pstParam->usCheck != 0) {
+            UPDATE_LOG_OUT("load or update failed!err:%d\n", iResult);
+            pstParam->usReboot = 0;
+            UPDATE_RemoveTmpFiles();
+        } else {
+            // A failed update reboots whatever -wait said.
+            UPDATE_LOG_OUT("Update failed. System reboot soon...\n");
+            pstParam->usReboot = 1;
+            pstParam->usCheck = 0;
+        }
+    }
+    UPDATE_UnlockNorFlash();
+    if (iResult == 0) {
+        UPDATE_ReportSuccess(pstParam);
+    }
+    if (pstParam->usReboot == 1 && pstParam->usCheck == 0) {
+        if (iResult == 0) {
+            UPDATE_LOG("Update success. System reboot now...");
+            std::printf("Update success. System reboot now...");
+            std::fflush(stdout);
+        }
+        UPDATE_Reboot();
+    }
+    return iResult;
+}
+
 void UPDATE_Reboot(void)
 {
     static const unsigned s_aulDelays[] = {6, 2, 1, 0};
@@ -738,10 +780,200 @@ void UPDATE_KillCore(void)
     sleep(1);
 }
 
-void *UPDATE_LoadUpdate(void *)
+#define UPDATE_RECORD_FILE "/var/runtime/log/update_record.log"
+
+// The worker's state for the run end: it is detached, so the run end learns
+// of its return only through this. Statically initialised (nothing to tear
+// down at exit while a worker may still run).
+static pthread_mutex_t s_stWorkerMutex = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t s_stWorkerCond = PTHREAD_COND_INITIALIZER;
+static int s_iWorkerState = UPDATE_WORKER_IDLE;
+
+int UPDATE_GetWorkerState(void)
 {
-    // Not built yet: the run fails through the progress record.
-    UPDATE_SetFailed(UPDATE_NotBuilt("UPDATE_LoadUpdate"));
+    pthread_mutex_lock(&s_stWorkerMutex);
+    int iState = s_iWorkerState;
+    pthread_mutex_unlock(&s_stWorkerMutex);
+    return iState;
+}
+
+void UPDATE_SetWorkerState(int iState)
+{
+    pthread_mutex_lock(&s_stWorkerMutex);
+    s_iWorkerState = iState;
+    pthread_cond_broadcast(&s_stWorkerCond);
+    pthread_mutex_unlock(&s_stWorkerMutex);
+}
+
+int UPDATE_WaitWorkerEnd(uint32_t ulSeconds)
+{
+    // Monotonic: a clock set during the update does not shorten the wait.
+    struct timespec stEnd;
+    clock_gettime(CLOCK_MONOTONIC, &stEnd);
+    stEnd.tv_sec += (time_t)ulSeconds;
+    pthread_mutex_lock(&s_stWorkerMutex);
+    int iWait = 0;
+    while (s_iWorkerState != UPDATE_WORKER_ENDED && iWait != ETIMEDOUT) {
+        iWait = pthread_cond_clockwait(&s_stWorkerCond, &s_stWorkerMutex, CLOCK_MONOTONIC, &stEnd);
+    }
+    const int iRet = s_iWorkerState == UPDATE_WORKER_ENDED ? 0 : -1;
+    pthread_mutex_unlock(&s_stWorkerMutex);
+    return iRet;
+}
+
+// Marks the worker running for its lifetime and ended on every way out.
+struct UPDATE_WORKER_GUARD_S {
+    UPDATE_WORKER_GUARD_S() { UPDATE_SetWorkerState(UPDATE_WORKER_RUNNING); }
+    ~UPDATE_WORKER_GUARD_S() { UPDATE_SetWorkerState(UPDATE_WORKER_ENDED); }
+    UPDATE_WORKER_GUARD_S(const UPDATE_WORKER_GUARD_S &) = delete;
+    UPDATE_WORKER_GUARD_S &operator=(const UPDATE_WORKER_GUARD_S &) = delete;
+};
+
+// Rewrites the update record: the installed inner version as read now, the
+// package's inner version and the date.
+static void UPDATE_WriteUpdateRecord(const char *pszImageInner)
+{
+    char szPub[128] = "Unknown";
+    char szNew[128] = "Unknown";
+    char szInner[128] = "Unknown";
+    char szDate[11] = "";
+    char szTime[9] = "";
+    (void)UPDATE_ReadVersionFile(szPub, szNew, szInner, szDate, szTime);
+
+    FILE *pstRecord = std::fopen(UPDATE_RECORD_FILE, "w+");
+    if (pstRecord == nullptr) {
+        std::printf("Open recent update log file %s failed\n", UPDATE_RECORD_FILE);
+        std::fflush(stdout);
+        return;
+    }
+    std::fprintf(pstRecord, "Previous Verion: %s\n", szInner);
+    std::fprintf(pstRecord, "Upgraded Verion: %s\n", pszImageInner);
+    std::fflush(pstRecord);
+    (void)FUNC_System("date>>" UPDATE_RECORD_FILE);
+    std::fclose(pstRecord);
+}
+
+void *UPDATE_LoadUpdate(void *pvParam)
+{
+    UPDATE_WORKER_GUARD_S stRunning;
+    UPDATE_PARAM_S *pstParam = static_cast<UPDATE_PARAM_S *>(pvParam);
+    UPDATE_LOG("UPDATE_LoadUpdate\n");
+
+    const bool bRemote =
+        pstParam->usTransType == UPDATE_TRANS_TFTP || pstParam->usTransType == UPDATE_TRANS_FTP;
+    if (bRemote && g_iCoreKilled == 0) {
+        UPDATE_KillCore();
+    }
+
+    std::unique_ptr<char[]> pszCompatList(new (std::nothrow) char[UPDATE_COMPAT_LIST_LEN]());
+    if (!pszCompatList) {
+        UPDATE_LOG_OUT("compare version failed.\n");
+        UPDATE_SetFailed(-1);
+        return nullptr;
+    }
+    char szRemoteName[UPDATE_BIN_NAME_LEN] = {0};
+    char szLocalFile[UPDATE_BIN_NAME_LEN] = {0};
+    // One byte more than the head: its first field is always terminated.
+    char szHead[UPDATE_HEAD_STR_LEN + 1] = {0};
+    UPDATE_GetBinFileName(pstParam, szRemoteName, szLocalFile);
+    int iRet = UPDATE_GetBinHead(pstParam->usTransType, pstParam->szRemote, pstParam->szUser,
+                                 pstParam->szPassword, szRemoteName, pstParam->szUrl, szHead,
+                                 pszCompatList.get());
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("compare version failed.\n");
+        UPDATE_SetFailed(iRet);
+        return nullptr;
+    }
+
+    std::unique_ptr<UPDATE_FILE_TABLE_S, void (*)(UPDATE_FILE_TABLE_S *)> pstTable(
+        UPDATE_GetFileStruct(szLocalFile), UPDATE_FreeFileStruct);
+    if (!pstTable) {
+        UPDATE_LOG_OUT("update failed! please try again!\n");
+        UPDATE_SetFailed(-1);
+        return nullptr;
+    }
+
+    if ((pstParam->usUpdateType & UPDATE_TYPE_UBOOT) != 0 &&
+        (pstParam->usUpdateType & UPDATE_TYPE_UPDATE) == 0) {
+        UPDATE_LOG("warning: it will be a risk to update u-boot!");
+        std::printf("warning: it will be a risk to update u-boot!");
+        std::fflush(stdout);
+        if (UPDATE_ConfirmUboot() != 0) {
+            UPDATE_LOG_OUT("\r\nuser quit updating u-boot.bin!\n");
+            UPDATE_SetFailed(-1);
+            return nullptr;
+        }
+    }
+
+    // Made also when forced: forcing only skips the version comparison.
+    uint32_t ulCrcSum = 0;
+    iRet = UPDATE_CheckUpdateValid(pstParam->usForceFlag, szHead, pszCompatList.get(), &ulCrcSum);
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("check update valid failed.\n");
+        UPDATE_SetFailed(iRet);
+        return nullptr;
+    }
+
+    if ((pstParam->usUpdateType & UPDATE_TYPE_UBOOT) != 0) {
+        if (NeedUpdateEnv() == 1) {
+            iRet = UpdateEnvCrc();
+            if (iRet != 0) {
+                UPDATE_LOG_OUT("\nfailed to update back env iRet %d.\n", iRet);
+                UPDATE_SetFailed(-1);
+                return nullptr;
+            }
+            UPDATE_LOG_OUT("\nsuccess to update envcrc bakenvcrc. \n");
+        } else {
+            UPDATE_LOG_OUT("\nno need to update envcrc bakenvcrc. \n");
+        }
+    }
+    pszCompatList.reset();
+
+    if (pstParam->usCheck == 1) {
+        if (UPDATE_CheckFileCrc(ulCrcSum, szLocalFile) == 0) {
+            pstTable.reset();
+            UPDATE_SetProgressState(0, 0, 1);
+            return nullptr;
+        }
+        UPDATE_LOG_OUT("update check crc failed.\n");
+        pstTable.reset();
+        UPDATE_RemoveTmpFiles();
+        UPDATE_SetFailed(-4);
+        return nullptr;
+    }
+
+    // A local or downloaded package stops the main application only now,
+    // after the checks.
+    if (g_iCoreKilled == 0) {
+        UPDATE_KillCore();
+    }
+
+    UPDATE_ITEM_S stItem;
+    std::memset(&stItem, 0, sizeof(stItem));
+    stItem.pstParam = pstParam;
+    stItem.pszBinFile = szLocalFile;
+    stItem.pstFileStruct = pstTable.get();
+    stItem.ulCrcSum = ulCrcSum;
+    iRet = UPDATE_UpdateAllComponents(&stItem);
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("update failed! please try again!, ulRet=%d\n", iRet);
+        pstTable.reset();
+        UPDATE_SetFailed(iRet);
+        return nullptr;
+    }
+
+    UPDATE_SetProgress(99);
+    UPDATE_SetProgress(100);
+
+    // A full update: the request holds exactly the board's members of "all".
+    if ((pstParam->usUpdateType & UPDATE_TYPE_ALL) ==
+        (g_pstBoardInfo->ulSupportMask & UPDATE_TYPE_ALL)) {
+        UPDATE_WriteUpdateRecord(szHead);
+    }
+
+    UPDATE_LOG_OUT("done!\n");
+    pstTable.reset();
+    UPDATE_RemovePackage();
     return nullptr;
 }
 

@@ -12,6 +12,8 @@ void UPDATE_ReportSuccess(const UPDATE_PARAM_S *pstParam);
 
 // ==== Component pass sequencing ====
 int UPDATE_UpdateAllComponents(UPDATE_ITEM_S *pstItem);
+// The same with the pass to run for each component (UPDATE_UpdateComponent).
+int UPDATE_UpdateAllComponentsWith(UPDATE_ITEM_S *pstItem, int (*pfnPass)(UPDATE_ITEM_S *));
 
 // ==== Component pass ====
 int UPDATE_UpdateComponent(UPDATE_ITEM_S *pstItem);
