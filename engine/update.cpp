@@ -31,6 +31,8 @@
 #include <curl/curl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <atomic>
+#include <termios.h>
 #include <sys/statfs.h>
 #include <vector>
 
@@ -740,10 +742,6 @@ int UPDATE_EndRun(UPDATE_PARAM_S *pstParam, int iResult)
         }
         UPDATE_Reboot();
     }
-    // The exit status is the low eight bits: a failure must not end as 0.
-    if (iResult != 0 && (iResult & 0xff) == 0) {
-        iResult = -1;
-    }
     return iResult;
 }
 
@@ -985,13 +983,252 @@ void *UPDATE_LoadUpdate(void *pvParam)
 
 char g_szConfirmAnswer[512];
 
-int UPDATE_ConfirmUboot(void) { return UPDATE_NotBuilt("UPDATE_ConfirmUboot"); }
-int UPDATE_ReadAnswer(char *) { return UPDATE_NotBuilt("UPDATE_ReadAnswer"); }
+#define UPDATE_ANSWER_MAX 511
+
+// The attributes to put back while the prompt holds the terminal in raw mode,
+// also when the process ends meanwhile (the watch loop may end the run).
+static struct termios s_stPromptSaved;
+static std::atomic<int> s_iPromptRaw{0};
+
+static void UPDATE_RestorePrompt(void)
+{
+    if (s_iPromptRaw.exchange(0, std::memory_order_acq_rel) != 0) {
+        (void)tcsetattr(STDIN_FILENO, TCSANOW, &s_stPromptSaved);
+    }
+}
+
+int UPDATE_ConfirmUboot(void)
+{
+    static std::atomic<int> s_iAtExit{0};
+    if (s_iAtExit.exchange(1) == 0) {
+        (void)std::atexit(UPDATE_RestorePrompt);
+    }
+
+    struct termios stSaved;
+    std::memset(&stSaved, 0, sizeof(stSaved));
+    const bool bSaved = tcgetattr(STDIN_FILENO, &stSaved) == 0;
+    struct termios stWork = stSaved;
+    stWork.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
+
+    std::printf("%s", "\r\nplease make sure the device will not be powered off or rebooted while updating!");
+    std::printf("%s", "\r\nplease confirm (y/n):");
+    std::fflush(stdout);
+
+    if (bSaved) {
+        s_stPromptSaved = stSaved;
+        s_iPromptRaw.store(1, std::memory_order_release);
+    }
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &stWork) != 0) {
+        UPDATE_LOG("Set Attributes First Failed!\n");
+    }
+    cfmakeraw(&stWork);
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &stWork) != 0) {
+        UPDATE_LOG("Set Attributes Second Failed!\n");
+    }
+    (void)UPDATE_ReadAnswer(g_szConfirmAnswer);
+    UPDATE_RestorePrompt();
+
+    return (std::strcmp(g_szConfirmAnswer, "yes") == 0 || std::strcmp(g_szConfirmAnswer, "y") == 0)
+               ? 0
+               : -1;
+}
+
+int UPDATE_ReadAnswer(char *pszAnswer)
+{
+    size_t ulLen = 0;
+    bool bEscape = false;
+    bool bBracket = false;
+    for (;;) {
+        // What was echoed reaches the terminal before the next key is read.
+        std::fflush(stdout);
+        unsigned char ucByte = 0;
+        ssize_t iGot = read(STDIN_FILENO, &ucByte, 1);
+        if (iGot < 0 && errno == EINTR) {
+            continue;
+        }
+        if (iGot != 1 || ucByte == '\r') {
+            break;
+        }
+        if (bBracket && ucByte >= 'A' && ucByte <= 'D') {
+            // Last byte of an arrow key.
+            bEscape = false;
+            bBracket = false;
+        } else if (ucByte == '\b') {
+            if (ulLen > 0) {
+                --ulLen;
+                std::fputs("\b \b", stdout);
+            }
+        } else if (ucByte == 27) {
+            bEscape = true;
+        } else if (ucByte == '[') {
+            if (bEscape) {
+                bBracket = true;
+            }
+        } else if (ucByte >= 32 && ucByte <= 126) {
+            if (ulLen < UPDATE_ANSWER_MAX) {
+                std::putchar(ucByte);
+                pszAnswer[ulLen++] = (char)ucByte;
+            }
+        }
+    }
+    pszAnswer[ulLen] = '\0';
+    std::fflush(stdout);
+    return 0;
+}
 
 // ==== Single-image debug road ====
 
-int UPDATE_UpdateImage(UPDATE_PARAM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateImage"); }
-int32_t FUNC_GetFileSize(const char *) { return UPDATE_NotBuilt("FUNC_GetFileSize"); }
+// Image file of each component, in the order in which the requested bits are tried.
+struct UPDATE_DEBUG_IMAGE_S {
+    uint32_t ulBit;
+    uint32_t ulSlot;
+    const char *pszName;
+    const char *pszLocal;
+};
+
+static const UPDATE_DEBUG_IMAGE_S s_astDebugImages[] = {
+    {UPDATE_TYPE_UIMAGE, BOARD_SLOT_KERNEL, "uImage", "/tmp/uImage"},
+    {UPDATE_TYPE_PROGRAM, BOARD_SLOT_PROGRAM, "program.img", "/tmp/program.img"},
+    {UPDATE_TYPE_ACTIVEX, BOARD_SLOT_ACTIVEX, "activex.img", "/tmp/activex.img"},
+    {UPDATE_TYPE_UBOOT, BOARD_SLOT_UBOOT, "u-boot.bin", "/tmp/u-boot.bin"},
+    {UPDATE_TYPE_SLAVE_UBOOT, BOARD_SLOT_SLAVE_UBOOT, "u-boot_slave.bin", "/tmp/u-boot_slave.bin"},
+    {UPDATE_TYPE_SLAVE_KERNEL, BOARD_SLOT_SLAVE_KERNEL, "uImage_slave", "/tmp/uImage_slave"},
+    {UPDATE_TYPE_SLAVE_PROGRAM, BOARD_SLOT_SLAVE_PROGRAM, "program_slave.img",
+     "/tmp/program_slave.img"},
+};
+
+int UPDATE_FormatImageCmd(const UPDATE_PARAM_S *pstParam, const char *pszPassword,
+                          const char *pszSource, const char *pszLocal, char *pszCmd, size_t ulSize)
+{
+    // Each value one quoted word: at most four times its text and the quotes.
+    char szSource[4 * UPDATE_IMAGE_NAME_LEN + 3];
+    char szLocal[4 * UPDATE_IMAGE_NAME_LEN + 3];
+    char szAddr[4 * sizeof(UPDATE_PARAM_S::szRemote) + 3];
+    if (FUNC_QuoteWord(pszSource, szSource, sizeof(szSource)) != 0 ||
+        FUNC_QuoteWord(pszLocal, szLocal, sizeof(szLocal)) != 0 ||
+        FUNC_QuoteWord(pstParam->szRemote, szAddr, sizeof(szAddr)) != 0) {
+        return -1;
+    }
+    if (pstParam->usTransType == UPDATE_TRANS_TFTP) {
+        return FUNC_FormatCmd(pszCmd, ulSize, "tftp -g -r %s -l %s %s -b 8192", szSource, szLocal,
+                              szAddr);
+    }
+    char szUser[4 * sizeof(UPDATE_PARAM_S::szUser) + 3];
+    char szPassword[4 * sizeof(UPDATE_PARAM_S::szPassword) + 3];
+    if (FUNC_QuoteWord(pstParam->szUser, szUser, sizeof(szUser)) != 0 ||
+        FUNC_QuoteWord(pszPassword, szPassword, sizeof(szPassword)) != 0) {
+        return -1;
+    }
+    return FUNC_FormatCmd(pszCmd, ulSize, "ftpget -u %s -p %s %s %s %s", szUser, szPassword, szAddr,
+                          szLocal, szSource);
+}
+
+// Runs the fetch command up to three times; 0 once it succeeded, else -1.
+static int UPDATE_FetchImage(const char *pszCmd, const char *pszShown, const char *pszLocal)
+{
+    UPDATE_LOG("loadinging....\n");
+    UPDATE_LOG("loading cmd: %s\n", pszShown);
+    std::printf("\n");
+    std::fflush(stdout);
+    for (int iTry = 0; iTry < 3; ++iTry) {
+        if (FUNC_System(pszCmd) == 0) {
+            UPDATE_LOG("loading done!\n");
+            return 0;
+        }
+        sleep(1);
+    }
+    // A partial image must not be written by a later run that takes the file as it lies.
+    unlink(pszLocal);
+    UPDATE_LOG_OUT("load image file failed! please try again!\n");
+    return -1;
+}
+
+int UPDATE_UpdateImage(UPDATE_PARAM_S *pstParam)
+{
+    const UPDATE_DEBUG_IMAGE_S *pstImage = nullptr;
+    for (const UPDATE_DEBUG_IMAGE_S &stRow : s_astDebugImages) {
+        if ((pstParam->usUpdateType & stRow.ulBit) != 0) {
+            pstImage = &stRow;
+            break;
+        }
+    }
+    if (pstImage == nullptr) {
+        UPDATE_LOG_OUT("not support this type, please check you param!\n");
+        return -1;
+    }
+    // Without a board record (or a device for the role) the writer refuses.
+    const char *pszDev =
+        (g_pstBoardInfo != nullptr) ? g_pstBoardInfo->astDev[pstImage->ulSlot].pszDev : nullptr;
+    const uint32_t ulFlashType = (g_pstBoardInfo != nullptr) ? g_pstBoardInfo->ulFlashType : 0;
+
+    const bool bRemote =
+        pstParam->usTransType == UPDATE_TRANS_TFTP || pstParam->usTransType == UPDATE_TRANS_FTP;
+    std::string strSource = pstImage->pszName;
+    if (pstParam->usPathGiven == 1) {
+        strSource = std::string(pstParam->szLocalPath, strnlen(pstParam->szLocalPath,
+                                                               sizeof(pstParam->szLocalPath))) +
+                    "/" + pstImage->pszName;
+    }
+    // A cut name would name another file: refused like a failed fetch.
+    if (strSource.size() >= UPDATE_IMAGE_NAME_LEN) {
+        UPDATE_LOG_OUT("image name of %u characters too long (room for %u)\n",
+                       (unsigned)strSource.size(), (unsigned)(UPDATE_IMAGE_NAME_LEN - 1));
+        UPDATE_LOG_OUT("load image file failed! please try again!\n");
+        return -1;
+    }
+    const bool bInPlace = pstParam->usTransType == UPDATE_TRANS_LOCAL ||
+                          (pstParam->usTransType == UPDATE_TRANS_URL && pstParam->usPathGiven == 1);
+    const std::string strLocal = bInPlace ? strSource : std::string(pstImage->pszLocal);
+
+    char szCmd[UPDATE_IMAGE_NAME_LEN] = {0};
+    // The logged form carries the mask for the password (room for a longer mask).
+    char szShown[2 * UPDATE_IMAGE_NAME_LEN] = {0};
+    if (bRemote &&
+        (UPDATE_FormatImageCmd(pstParam, pstParam->szPassword, strSource.c_str(), strLocal.c_str(),
+                               szCmd, sizeof(szCmd)) != 0 ||
+         UPDATE_FormatImageCmd(pstParam, UPDATE_PASSWORD_MASK, strSource.c_str(),
+                               strLocal.c_str(), szShown, sizeof(szShown)) != 0)) {
+        UPDATE_LOG_OUT("load image file failed! please try again!\n");
+        return -1;
+    }
+
+    UPDATE_SetProgress(5);
+    if (g_iCoreKilled == 0) {
+        UPDATE_KillCore();
+    }
+    UPDATE_SetProgress(10);
+
+    if (bRemote && UPDATE_FetchImage(szCmd, szShown, strLocal.c_str()) != 0) {
+        return -1;
+    }
+    UPDATE_SetProgress(40);
+
+    int32_t lSize = FUNC_GetFileSize(strLocal.c_str());
+    if (lSize == -1) {
+        UPDATE_LOG_OUT("update uImage failed.\n");
+        return -1;
+    }
+    int iRet = UPDATE_WriteImageFile(pszDev, strLocal.c_str(), ulFlashType, 0,
+                                     (uint32_t)lSize, 0);
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("update uImage failed.\n");
+    }
+    return iRet;
+}
+
+int32_t FUNC_GetFileSize(const char *pszPath)
+{
+    struct stat stFile;
+    if (stat(pszPath, &stFile) != 0) {
+        return -1;
+    }
+    // A size beyond the result's range is refused rather than given cut.
+    if (stFile.st_size < 0 || (uint64_t)stFile.st_size > (uint64_t)INT32_MAX) {
+        UPDATE_LOG("%s: size of %lld bytes too large\n", pszPath, (long long)stFile.st_size);
+        return -1;
+    }
+    return (int32_t)stFile.st_size;
+}
 
 // ==== Progress record and watch loop ====
 
@@ -2683,13 +2920,245 @@ int UPDATE_UpdateSlave(UPDATE_ITEM_S *pstItem)
 
 // ==== Customization data ====
 
-int UPDATE_LoadCustom(const char *) { return UPDATE_NotBuilt("UPDATE_LoadCustom"); }
-int UPDATE_LoadManuInfo(const char *) { return UPDATE_NotBuilt("UPDATE_LoadManuInfo"); }
-int UPDATE_AdaptManuInfo(const char *, const char *) { return UPDATE_NotBuilt("UPDATE_AdaptManuInfo"); }
-int UPDATE_LoadCfgInfo(const char *) { return UPDATE_NotBuilt("UPDATE_LoadCfgInfo"); }
-int UPDATE_LoadLogoFile(const char *) { return UPDATE_NotBuilt("UPDATE_LoadLogoFile"); }
-int UPDATE_LoadResFile(const char *) { return UPDATE_NotBuilt("UPDATE_LoadResFile"); }
+#define CUSTOM_OEM_DIR "/tmp/oem"
+#define CUSTOM_UNPACK_DIR "/tmp"
+#define CUSTOM_MANUINFO_FILE CUSTOM_OEM_DIR "/manuinfo.txt"
+#define CUSTOM_MANUINFO_TMP CUSTOM_OEM_DIR "/manuinfoTmp.txt"
+#define CUSTOM_CFGINFO_FILE CUSTOM_OEM_DIR "/cfginfo.txt"
+#define CUSTOM_LOGO_NAME "bootlogo_non.gz"
+#define CUSTOM_RES_NAME "res.zip"
+#define CUSTOM_RES_PACK "res_compress.tar.gz"
+// Command lines, manufacturing lines and their replacements.
+#define CUSTOM_CMD_LEN 512
+#define CUSTOM_LINE_LEN 512
+
+namespace {
+
+struct CUSTOM_IDENTITY_S {
+    const char *pszKey;
+    const char *pszLookupCmd;
+};
+
+// Tested in this order; a key that begins with one of them is an identity key.
+const CUSTOM_IDENTITY_S s_astIdentityKeys[] = {
+    {"DEVICE_SERIAL_NUMBER", "cat /proc/nvram | grep DEVICE_SERIAL_NUMBER"},
+    {"MAC_ADDRESS", "cat /proc/nvram | grep MAC_ADDRESS"},
+    {"BOARD_SERIAL_NUMBER", "cat /proc/nvram | grep BOARD_SERIAL_NUMBER"},
+};
+
+// Logs the command line and runs it; its result.
+int CustomRunLogged(const char *pszCmd)
+{
+    UPDATE_LOG("%s\n", pszCmd);
+    return FUNC_System(pszCmd);
+}
+
+// Puts the recorder's own line in place of an identity line (a buffer of
+// CUSTOM_LINE_LEN bytes). The key is the text before the first ':' after any
+// leading ':'; a line without ':' is its own key.
+void CustomReplaceIdentity(char *pszLine)
+{
+    const char *pszKey = pszLine + std::strspn(pszLine, ":");
+    size_t ulKeyLen = std::strcspn(pszKey, ":");
+    for (const CUSTOM_IDENTITY_S &stId : s_astIdentityKeys) {
+        size_t ulIdLen = std::strlen(stId.pszKey);
+        if (ulKeyLen < ulIdLen || std::strncmp(pszKey, stId.pszKey, ulIdLen) != 0) {
+            continue;
+        }
+        ProbePipe pstPipe(popen(stId.pszLookupCmd, "r"));
+        char szOwn[CUSTOM_LINE_LEN];
+        if (pstPipe && std::fgets(szOwn, sizeof(szOwn), pstPipe.get()) != nullptr) {
+            ProbeCopy(pszLine, CUSTOM_LINE_LEN, szOwn);
+        }
+        return;
+    }
+}
+
+// Loads the member pszName of "/tmp/oem" with "flash_tool w" on the file
+// pszWriteName in "/tmp", after the preparing command (pszPrepFmt with
+// pszPrepArg as one quoted word; its result is not looked at). An absent
+// member gives 0 and runs nothing.
+int CustomFlashMember(const char *pszName, const char *pszPrepFmt, const char *pszPrepArg,
+                      const char *pszWriteName)
+{
+    std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
+    if (access(strMember.c_str(), F_OK) != 0) {
+        return 0;
+    }
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    if (FUNC_QuoteWord(pszPrepArg, szWord, sizeof(szWord)) == 0 &&
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), pszPrepFmt, szWord) == 0) {
+        (void)std::system(szCmd);
+    }
+    std::string strWrite = std::string(CUSTOM_UNPACK_DIR) + "/" + pszWriteName;
+    if (FUNC_QuoteWord(strWrite.c_str(), szWord, sizeof(szWord)) != 0 ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "flash_tool w %s", szWord) != 0) {
+        return -1;
+    }
+    return CustomRunLogged(szCmd);
+}
+
+} // namespace
+
+int UPDATE_LoadCustom(const char *pszFile)
+{
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    int iRet = -1;
+    if (FUNC_QuoteWord(pszFile, szWord, sizeof(szWord)) == 0 &&
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "mkdir -p %s;unzip %s -d %s", CUSTOM_OEM_DIR, szWord,
+                       CUSTOM_UNPACK_DIR) == 0) {
+        UPDATE_LOG("%s .\n", szCmd);
+        iRet = FUNC_System(szCmd);
+    }
+    if (iRet != 0) {
+        UPDATE_LOG("tar file %s failed.\n", pszFile);
+        return iRet;
+    }
+
+    // Every member is tried; one that fails is reported and the next goes on.
+    if (UPDATE_LoadManuInfo(CUSTOM_MANUINFO_FILE) != 0) {
+        UPDATE_LOG("UPDATE_LoadManuInfo failed.\n");
+    }
+    if (UPDATE_LoadCfgInfo(CUSTOM_CFGINFO_FILE) != 0) {
+        UPDATE_LOG("UPDATE_LoadCfgInfo failed.\n");
+    }
+    if (UPDATE_LoadLogoFile(CUSTOM_LOGO_NAME) != 0) {
+        UPDATE_LOG("UPDATE_LoadLogoFile %s failed.\n", CUSTOM_LOGO_NAME);
+    }
+    if (UPDATE_LoadResFile(CUSTOM_RES_NAME) != 0) {
+        UPDATE_LOG("UPDATE_LoadLogoFile %s failed.\n", CUSTOM_RES_NAME);
+    }
+    return 0;
+}
+
+int UPDATE_LoadManuInfo(const char *pszFile)
+{
+    UPDATE_LOG("UPDATE_LoadManuInfo file : %s.\n", pszFile);
+    if (access(pszFile, F_OK) != 0) {
+        return 0;
+    }
+    if (UPDATE_AdaptManuInfo(pszFile, CUSTOM_MANUINFO_TMP) != 0) {
+        UPDATE_LOG("UPDATE_AdaptManuInfo file failed: %s.\n", pszFile);
+        return -1;
+    }
+    return CustomRunLogged("loadtools " CUSTOM_MANUINFO_TMP " ManuInfo");
+}
+
+int UPDATE_AdaptManuInfo(const char *pszSrc, const char *pszDst)
+{
+    ProbeFile pstSrc(std::fopen(pszSrc, "r"));
+    if (!pstSrc) {
+        UPDATE_LOG_OUT("Read MaunInfoFile: %s failed\n", pszSrc);
+        return -1;
+    }
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    if (FUNC_QuoteWord(pszDst, szWord, sizeof(szWord)) == 0 &&
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "rm -rf %s", szWord) == 0) {
+        (void)std::system(szCmd);
+    }
+    int iFd = open(pszDst, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
+    if (iFd < 0) {
+        UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
+        return -1;
+    }
+
+    // Pieces of at most 511 characters: a longer line goes on as new pieces,
+    // each looked at and written on its own.
+    char szLine[CUSTOM_LINE_LEN];
+    while (std::fgets(szLine, sizeof(szLine), pstSrc.get()) != nullptr) {
+        CustomReplaceIdentity(szLine);
+        if (!UPDATE_WriteFull(iFd, (const uint8_t *)szLine, std::strlen(szLine))) {
+            UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
+            close(iFd);
+            return -1;
+        }
+    }
+    if (close(iFd) != 0) {
+        UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
+        return -1;
+    }
+    return 0;
+}
+
+int UPDATE_LoadCfgInfo(const char *pszFile)
+{
+    if (access(pszFile, F_OK) != 0) {
+        return 0;
+    }
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    if (FUNC_QuoteWord(pszFile, szWord, sizeof(szWord)) != 0 ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "loadtools %s CfgInfo", szWord) != 0) {
+        return -1;
+    }
+    return CustomRunLogged(szCmd);
+}
+
+int UPDATE_LoadLogoFile(const char *pszName)
+{
+    std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
+    return CustomFlashMember(pszName, "mv %s " CUSTOM_UNPACK_DIR "/", strMember.c_str(), pszName);
+}
+
+int UPDATE_LoadResFile(const char *pszName)
+{
+    return CustomFlashMember(pszName,
+                             "cd " CUSTOM_OEM_DIR ";tar zcvf " CUSTOM_UNPACK_DIR "/" CUSTOM_RES_PACK
+                             " %s;cd -",
+                             pszName, CUSTOM_RES_PACK);
+}
 
 // ==== Language configuration ====
 
-void UPDATE_LoadLanguageCfg(void) { UPDATE_NotBuilt("UPDATE_LoadLanguageCfg"); }
+#define LANG_CFGINFO_FILE "/tmp/cfginfo.txt"
+#define LANG_LINE_LEN 64
+
+int UPDATE_WriteLanguageCfg(const char *pszPath, const uint32_t *pulLangSet, uint8_t ucCurLang)
+{
+    ProbeFile pstFile(std::fopen(pszPath, "wb"));
+    if (!pstFile) {
+        UPDATE_LOG_OUT("Failed to open %s.\n", pszPath);
+        return -1;
+    }
+    // Every line ends with CR LF; write errors are not looked at.
+    std::fputs("@@\r\n", pstFile.get());
+    std::fputs("E_CONFIG_VER:1.00\r\n", pstFile.get());
+    char szLine[LANG_LINE_LEN];
+    const char *pszName = ucCurLang < 128 ? LANG_GetName(ucCurLang) : nullptr;
+    if (pszName != nullptr) {
+        std::snprintf(szLine, sizeof(szLine), "DEFAULT_LANGUAGE:%s", pszName);
+        std::fprintf(pstFile.get(), "%s\r\n", szLine);
+    }
+    if (IsAllZero(pulLangSet, 4) == 0) {
+        std::snprintf(szLine, sizeof(szLine), "SUPPORT_LANGUAGE:%x,%x,%x,%x", (unsigned)pulLangSet[0],
+                      (unsigned)pulLangSet[1], (unsigned)pulLangSet[2], (unsigned)pulLangSet[3]);
+        std::fprintf(pstFile.get(), "%s\r\n", szLine);
+    }
+    std::fputs("$$\r\n", pstFile.get());
+    return 0;
+}
+
+void UPDATE_LoadLanguageCfgFrom(const char *pszDevcapFile)
+{
+    uint32_t aulLangSet[4] = {0, 0, 0, 0};
+    uint8_t ucCurLang = 255;
+    if (UPDATE_GetDevcapLanguageFrom(pszDevcapFile, aulLangSet, &ucCurLang) != 0) {
+        return;
+    }
+    UPDATE_LOG_OUT("Get xml language default:%u, support:%u,%u,%u,%u.\n", (unsigned)ucCurLang,
+                   (unsigned)aulLangSet[0], (unsigned)aulLangSet[1], (unsigned)aulLangSet[2],
+                   (unsigned)aulLangSet[3]);
+    if (UPDATE_WriteLanguageCfg(LANG_CFGINFO_FILE, aulLangSet, ucCurLang) != 0) {
+        return;
+    }
+    int iRet = UPDATE_LoadCfgInfo(LANG_CFGINFO_FILE);
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("Failed to load %s, %ld.\n", LANG_CFGINFO_FILE, (long)iRet);
+    }
+    (void)std::system("rm -f " LANG_CFGINFO_FILE);
+}
+
+void UPDATE_LoadLanguageCfg(void) { UPDATE_LoadLanguageCfgFrom(UPDATE_DEVCAP_FILE); }
