@@ -13,8 +13,10 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include "found_testutil.h"
 #include "update.h"
 #include "update_comm.h"
+#include "update_log.h"
 
 namespace {
 
@@ -255,9 +257,11 @@ TEST(PassLaunchCmd, WordsReachTheChildUnchanged)
          {"update", "-local", ".", "-loop"}},
         {"/tmp", "uImage  -f -w", nullptr,
          {"update", "-local", "/tmp", "uImage", "-f", "-w", "-loop"}},
-        {"/mnt/a b;$(touch /tmp/pass-hit)'`x`/", " \t-x\t\t-y;rm  $HOME ", nullptr,
+        {"/mnt/a b;$(touch /tmp/pass-hit)'`x`/", " -x  -y;rm  $HOME ", nullptr,
          {"update", "-local", "/mnt/a b;$(touch /tmp/pass-hit)'`x`/", "-x", "-y;rm", "$HOME",
           "-loop"}},
+        // The text is split at blanks only: a tab stays inside its word.
+        {"/tmp/", "all \t-x\t-y ", nullptr, {"update", "-local", "/tmp/", "all", "\t-x\t-y", "-loop"}},
     };
     for (const Case &stCase : astCases) {
         SCOPED_TRACE(stCase.pszDir);
@@ -404,10 +408,21 @@ TEST_F(PassHardLink, ExistingNameIsNeverReplaced)
 {
     WriteFile(m_stLink.szTarget, "package");
     WriteFile(m_stLink.szLink, "older file");
+    FILE *pstLog = std::tmpfile();
+    ASSERT_NE(pstLog, nullptr);
+    g_pstLogFile = pstLog;
     CaptureStdout();
     EXPECT_EQ(UPDATE_CreateHardLink(&m_stLink), -1);
-    EXPECT_EQ(GetCapturedStdout(), std::string("failed to create hard link ") + m_stLink.szLink +
-                                       " for " + m_stLink.szTarget + ", error File exists");
+    const std::string strMsg = std::string("failed to create hard link ") + m_stLink.szLink +
+                               " for " + m_stLink.szTarget + ", error File exists";
+    // A line on standard output; in the log without a line end of its own.
+    EXPECT_EQ(GetCapturedStdout(), strMsg + "\n");
+    const std::string strLog = ReadWholeStream(pstLog);
+    g_pstLogFile = nullptr;
+    std::fclose(pstLog);
+    const size_t ulAt = strLog.find("]" + strMsg);
+    ASSERT_NE(ulAt, std::string::npos) << strLog;
+    EXPECT_EQ(strLog.substr(ulAt + 1), strMsg);
     EXPECT_EQ(ReadFile(m_stLink.szLink), "older file");
     EXPECT_EQ(ReadFile(m_stLink.szTarget), "package");
 }
