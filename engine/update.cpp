@@ -2170,8 +2170,9 @@ int UPDATE_FormatLaunchCmd(const char *pszDir, const char *pszUpdatePara, char *
     }
     const std::string strPara(pszUpdatePara, strnlen(pszUpdatePara, UPDATE_PARA_LEN - 1));
     size_t ulPos = 0;
-    while ((ulPos = strPara.find_first_not_of(" \t", ulPos)) != std::string::npos) {
-        const size_t ulEnd = std::min(strPara.find_first_of(" \t", ulPos), strPara.size());
+    // Split at blanks only: a tab belongs to its word.
+    while ((ulPos = strPara.find_first_not_of(' ', ulPos)) != std::string::npos) {
+        const size_t ulEnd = std::min(strPara.find_first_of(' ', ulPos), strPara.size());
         if (!UPDATE_AppendWord(strCmd, strPara.substr(ulPos, ulEnd - ulPos).c_str())) {
             return -1;
         }
