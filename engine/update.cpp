@@ -2214,10 +2214,28 @@ static uint32_t UPDATE_HeadCrcSum(const char *pszHead)
     return (uint32_t)(uint64_t)std::strtoll(strCrc.c_str(), nullptr, 10);
 }
 
+// 1 when the running executable is "/tmp/busybox": the package's updater,
+// started by a hand-over.
+static int UPDATE_RunsAsHandedOver(void)
+{
+    char szSelf[64] = {0};
+    const ssize_t iLen = readlink("/proc/self/exe", szSelf, sizeof(szSelf) - 1);
+    return iLen > 0 && std::strcmp(szSelf, UPDATE_TMP_BUSYBOX) == 0 ? 1 : 0;
+}
+
 int RelocateUpdate(UPDATE_PARAM_S *pstParam, const char *pszUnknown)
 {
     if (pstParam->usTransType > UPDATE_TRANS_URL) {
         UPDATE_Usage();
+        return -1;
+    }
+    // The package's updater that does not know the words either would hand
+    // them over to itself again, without end.
+    if (UPDATE_RunsAsHandedOver() == 1) {
+        UPDATE_PASS_OUT("%s runs as the package's updater: words not handed over again.",
+                        UPDATE_TMP_BUSYBOX);
+        UPDATE_PASS_OUT("RelocateUpdate failed.");
+        UPDATE_SetFailed(0);
         return -1;
     }
     int iRet = UPDATE_CheckParam(pstParam);

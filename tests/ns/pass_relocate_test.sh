@@ -22,6 +22,9 @@ cp "$NS_STAGE/pkg/Program.bin" "$NS_STAGE/Program.bin.d/Program.bin"
 python3 "$MKPKG" -o "$NS_STAGE/bad/Program.bin" --row kernel=random:3000 \
     --row updater="$NS_STAGE/updater.sh" --wrong-crc > /dev/null
 python3 "$MKPKG" -o "$NS_STAGE/none/Program.bin" --row kernel=random:3000 > /dev/null
+# A package whose updater is this program itself.
+mkdir -p "$NS_STAGE/self"
+python3 "$MKPKG" -o "$NS_STAGE/self/Program.bin" --row kernel=random:3000 --row updater="$1" > /dev/null
 
 ns_run <<'INNER'
 # The child's words after its program path, one a line.
@@ -113,6 +116,17 @@ expect_out_has "RelocateUpdate failed."
 expect_absent /tmp/busybox
 expect_absent "$NS/child.args"
 expect_file_has /tmp/update_rate.log "101"
+expect_no_run_files
+
+# The package's updater is this program, which does not know the word
+# either: it refuses instead of handing the words over to itself again.
+ns_reset
+run_update -local "$NS/self" all -foo
+expect_rc 255
+expect_out_has "/tmp/busybox runs as the package's updater: words not handed over again."
+expect_out_has "RelocateUpdate failed."
+[ "$(grep -c "Launch update cmd (.*-loop)$" "$OUT")" = 1 ] || ns_fail "not exactly one launch"
+expect_out_has "Launch update cmd (chmod +x /tmp/busybox; /tmp/busybox update -local '$NS/self/' 'all' '-foo' -loop) failed"
 expect_no_run_files
 
 # No package at the path.
