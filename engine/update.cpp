@@ -2143,6 +2143,10 @@ void UPDATE_BuildRelocatePara(const UPDATE_PARAM_S *pstParam, const char *pszUnk
     if (pstParam->usReboot == 0) {
         UPDATE_AppendPara(pszUpdatePara, "-w ");
     }
+    // A check-only request stays one: the package's updater must not write.
+    if (pstParam->usCheck == 1) {
+        UPDATE_AppendPara(pszUpdatePara, "-check ");
+    }
     UPDATE_AppendPara(pszUpdatePara, pszUnknown);
 }
 

@@ -59,6 +59,12 @@ run_update -local "$P" uImage -wait -force -foo -bar
 expect_rc 0
 expect_child "[update]" "[-local]" "[$P/]" "[uImage]" "[-f]" "[-w]" "[-foo]" "[-bar]" "[-loop]"
 
+# A check-only request stays one for the package's updater.
+ns_reset
+run_update -local "$P" all -check -foo
+expect_rc 0
+expect_child "[update]" "[-local]" "[$P/]" "[all]" "[-check]" "[-foo]" "[-loop]"
+
 # Two components: no component word at all.
 ns_reset
 run_update -local "$P" uImage program -foo

@@ -172,6 +172,7 @@ TEST(PassRelocatePara, Table)
         uint16_t usReboot;
         const char *pszUnknown;
         const char *pszText;
+        uint16_t usCheck = 0;
     };
     const Case astCases[] = {
         {0xa3 | 0x40, 0, 1, "-foo ", "all -foo "},
@@ -182,6 +183,9 @@ TEST(PassRelocatePara, Table)
         {0x3 | 0x40, 0, 0, "-x ", "-w -x "},
         {0x800 | 0x40, 1, 1, "-x ", "-f -x "},
         {0x40, 0, 1, "", ""},
+        // A check-only request reaches the package's updater as one.
+        {0xa3 | 0x40, 0, 1, "-foo ", "all -check -foo ", 1},
+        {0x1 | 0x40, 1, 0, "-x ", "uImage -f -w -check -x ", 1},
     };
     for (const Case &stCase : astCases) {
         UPDATE_PARAM_S stParam;
@@ -189,6 +193,7 @@ TEST(PassRelocatePara, Table)
         stParam.usUpdateType = stCase.usType;
         stParam.usForceFlag = stCase.usForce;
         stParam.usReboot = stCase.usReboot;
+        stParam.usCheck = stCase.usCheck;
         char szPara[512] = {0};
         UPDATE_BuildRelocatePara(&stParam, stCase.pszUnknown, szPara);
         EXPECT_STREQ(szPara, stCase.pszText) << stCase.usType;
