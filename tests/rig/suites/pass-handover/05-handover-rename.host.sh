@@ -1,0 +1,4 @@
+# the stand-in updater in a package with a kernel
+cp ../pass/pass.inc "$RIG_FILES/"
+python3 "$RIG_TOOLS/mkpkg.py" -o "$RIG_FILES/script.bin" \
+	--row kernel=random:30000 --row updater=../pass/pass-child.script > /dev/null
