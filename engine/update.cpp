@@ -358,9 +358,22 @@ int UPDATE_Main(int argc, char **argv)
         iRet = UPDATE_WatchProgress();
     }
 
-    // The run end (result report, reboot decision, reboot) is not built yet:
-    // nothing is announced here. Once the worker can still be running at this
-    // point, the record and the log must outlive it before they are released.
+    // Run end. The detached worker may still write the update record, print
+    // "done!" and remove the package after publishing 100, or be about to
+    // return after storing a failure: wait for it first, so that it finishes
+    // before the reboot or the end of the process.
+    bool bWorkerEnded = true;
+    if (pstParam->usDebug != 1) {
+        bWorkerEnded = UPDATE_WaitWorkerEnd(iRet == 0 ? UPDATE_WORKER_WAIT_DONE
+                                                      : UPDATE_WORKER_WAIT_FAILED) == 0;
+    }
+    iRet = UPDATE_EndRun(pstParam.get(), iRet);
+    if (!bWorkerEnded) {
+        // The worker still uses the record and the log; the process ends soon.
+        UPDATE_LOG("worker still running, record and log left to it\n");
+        (void)pstParam.release();
+        return iRet;
+    }
     pstParam.reset();
     UPDATE_LogClose();
     return iRet;
@@ -699,6 +712,39 @@ int UPDATE_CheckIpAddr(const char *pszAddr)
 
 // ==== Run end and reboot ====
 
+int UPDATE_EndRun(UPDATE_PARAM_S *pstParam, int iResult)
+{
+    if (iResult != 0) {
+        if (pstParam->usCheck != 0) {
+            UPDATE_LOG_OUT("load or update failed!err:%d\n", iResult);
+            pstParam->usReboot = 0;
+            UPDATE_RemoveTmpFiles();
+        } else {
+            // A failed update reboots whatever -wait said.
+            UPDATE_LOG_OUT("Update failed. System reboot soon...\n");
+            pstParam->usReboot = 1;
+            pstParam->usCheck = 0;
+        }
+    }
+    UPDATE_UnlockNorFlash();
+    if (iResult == 0) {
+        UPDATE_ReportSuccess(pstParam);
+    }
+    if (pstParam->usReboot == 1 && pstParam->usCheck == 0) {
+        if (iResult == 0) {
+            UPDATE_LOG("Update success. System reboot now...");
+            std::printf("Update success. System reboot now...");
+            std::fflush(stdout);
+        }
+        UPDATE_Reboot();
+    }
+    // The exit status is the low eight bits: a failure must not end as 0.
+    if (iResult != 0 && (iResult & 0xff) == 0) {
+        iResult = -1;
+    }
+    return iResult;
+}
+
 void UPDATE_Reboot(void)
 {
     static const unsigned s_aulDelays[] = {6, 2, 1, 0};
@@ -736,10 +782,200 @@ void UPDATE_KillCore(void)
     sleep(1);
 }
 
-void *UPDATE_LoadUpdate(void *)
+#define UPDATE_RECORD_FILE "/var/runtime/log/update_record.log"
+
+// The worker's state for the run end: it is detached, so the run end learns
+// of its return only through this. Statically initialised (nothing to tear
+// down at exit while a worker may still run).
+static pthread_mutex_t s_stWorkerMutex = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t s_stWorkerCond = PTHREAD_COND_INITIALIZER;
+static int s_iWorkerState = UPDATE_WORKER_IDLE;
+
+int UPDATE_GetWorkerState(void)
 {
-    // Not built yet: the run fails through the progress record.
-    UPDATE_SetFailed(UPDATE_NotBuilt("UPDATE_LoadUpdate"));
+    pthread_mutex_lock(&s_stWorkerMutex);
+    int iState = s_iWorkerState;
+    pthread_mutex_unlock(&s_stWorkerMutex);
+    return iState;
+}
+
+void UPDATE_SetWorkerState(int iState)
+{
+    pthread_mutex_lock(&s_stWorkerMutex);
+    s_iWorkerState = iState;
+    pthread_cond_broadcast(&s_stWorkerCond);
+    pthread_mutex_unlock(&s_stWorkerMutex);
+}
+
+int UPDATE_WaitWorkerEnd(uint32_t ulSeconds)
+{
+    // Monotonic: a clock set during the update does not shorten the wait.
+    struct timespec stEnd;
+    clock_gettime(CLOCK_MONOTONIC, &stEnd);
+    stEnd.tv_sec += (time_t)ulSeconds;
+    pthread_mutex_lock(&s_stWorkerMutex);
+    int iWait = 0;
+    while (s_iWorkerState != UPDATE_WORKER_ENDED && iWait != ETIMEDOUT) {
+        iWait = pthread_cond_clockwait(&s_stWorkerCond, &s_stWorkerMutex, CLOCK_MONOTONIC, &stEnd);
+    }
+    const int iRet = s_iWorkerState == UPDATE_WORKER_ENDED ? 0 : -1;
+    pthread_mutex_unlock(&s_stWorkerMutex);
+    return iRet;
+}
+
+// Marks the worker running for its lifetime and ended on every way out.
+struct UPDATE_WORKER_GUARD_S {
+    UPDATE_WORKER_GUARD_S() { UPDATE_SetWorkerState(UPDATE_WORKER_RUNNING); }
+    ~UPDATE_WORKER_GUARD_S() { UPDATE_SetWorkerState(UPDATE_WORKER_ENDED); }
+    UPDATE_WORKER_GUARD_S(const UPDATE_WORKER_GUARD_S &) = delete;
+    UPDATE_WORKER_GUARD_S &operator=(const UPDATE_WORKER_GUARD_S &) = delete;
+};
+
+// Rewrites the update record: the installed inner version as read now, the
+// package's inner version and the date.
+static void UPDATE_WriteUpdateRecord(const char *pszImageInner)
+{
+    char szPub[128] = "Unknown";
+    char szNew[128] = "Unknown";
+    char szInner[128] = "Unknown";
+    char szDate[11] = "";
+    char szTime[9] = "";
+    (void)UPDATE_ReadVersionFile(szPub, szNew, szInner, szDate, szTime);
+
+    FILE *pstRecord = std::fopen(UPDATE_RECORD_FILE, "w+");
+    if (pstRecord == nullptr) {
+        std::printf("Open recent update log file %s failed\n", UPDATE_RECORD_FILE);
+        std::fflush(stdout);
+        return;
+    }
+    std::fprintf(pstRecord, "Previous Verion: %s\n", szInner);
+    std::fprintf(pstRecord, "Upgraded Verion: %s\n", pszImageInner);
+    std::fflush(pstRecord);
+    (void)FUNC_System("date>>" UPDATE_RECORD_FILE);
+    std::fclose(pstRecord);
+}
+
+void *UPDATE_LoadUpdate(void *pvParam)
+{
+    UPDATE_WORKER_GUARD_S stRunning;
+    UPDATE_PARAM_S *pstParam = static_cast<UPDATE_PARAM_S *>(pvParam);
+    UPDATE_LOG("UPDATE_LoadUpdate\n");
+
+    const bool bRemote =
+        pstParam->usTransType == UPDATE_TRANS_TFTP || pstParam->usTransType == UPDATE_TRANS_FTP;
+    if (bRemote && g_iCoreKilled == 0) {
+        UPDATE_KillCore();
+    }
+
+    std::unique_ptr<char[]> pszCompatList(new (std::nothrow) char[UPDATE_COMPAT_LIST_LEN]());
+    if (!pszCompatList) {
+        UPDATE_LOG_OUT("compare version failed.\n");
+        UPDATE_SetFailed(-1);
+        return nullptr;
+    }
+    char szRemoteName[UPDATE_BIN_NAME_LEN] = {0};
+    char szLocalFile[UPDATE_BIN_NAME_LEN] = {0};
+    // One byte more than the head: its first field is always terminated.
+    char szHead[UPDATE_HEAD_STR_LEN + 1] = {0};
+    UPDATE_GetBinFileName(pstParam, szRemoteName, szLocalFile);
+    int iRet = UPDATE_GetBinHead(pstParam->usTransType, pstParam->szRemote, pstParam->szUser,
+                                 pstParam->szPassword, szRemoteName, pstParam->szUrl, szHead,
+                                 pszCompatList.get());
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("compare version failed.\n");
+        UPDATE_SetFailed(iRet);
+        return nullptr;
+    }
+
+    std::unique_ptr<UPDATE_FILE_TABLE_S, void (*)(UPDATE_FILE_TABLE_S *)> pstTable(
+        UPDATE_GetFileStruct(szLocalFile), UPDATE_FreeFileStruct);
+    if (!pstTable) {
+        UPDATE_LOG_OUT("update failed! please try again!\n");
+        UPDATE_SetFailed(-1);
+        return nullptr;
+    }
+
+    if ((pstParam->usUpdateType & UPDATE_TYPE_UBOOT) != 0 &&
+        (pstParam->usUpdateType & UPDATE_TYPE_UPDATE) == 0) {
+        UPDATE_LOG("warning: it will be a risk to update u-boot!");
+        std::printf("warning: it will be a risk to update u-boot!");
+        std::fflush(stdout);
+        if (UPDATE_ConfirmUboot() != 0) {
+            UPDATE_LOG_OUT("\r\nuser quit updating u-boot.bin!\n");
+            UPDATE_SetFailed(-1);
+            return nullptr;
+        }
+    }
+
+    // Made also when forced: forcing only skips the version comparison.
+    uint32_t ulCrcSum = 0;
+    iRet = UPDATE_CheckUpdateValid(pstParam->usForceFlag, szHead, pszCompatList.get(), &ulCrcSum);
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("check update valid failed.\n");
+        UPDATE_SetFailed(iRet);
+        return nullptr;
+    }
+
+    if ((pstParam->usUpdateType & UPDATE_TYPE_UBOOT) != 0) {
+        if (NeedUpdateEnv() == 1) {
+            iRet = UpdateEnvCrc();
+            if (iRet != 0) {
+                UPDATE_LOG_OUT("\nfailed to update back env iRet %d.\n", iRet);
+                UPDATE_SetFailed(-1);
+                return nullptr;
+            }
+            UPDATE_LOG_OUT("\nsuccess to update envcrc bakenvcrc. \n");
+        } else {
+            UPDATE_LOG_OUT("\nno need to update envcrc bakenvcrc. \n");
+        }
+    }
+    pszCompatList.reset();
+
+    if (pstParam->usCheck == 1) {
+        if (UPDATE_CheckFileCrc(ulCrcSum, szLocalFile) == 0) {
+            pstTable.reset();
+            UPDATE_SetProgressState(0, 0, 1);
+            return nullptr;
+        }
+        UPDATE_LOG_OUT("update check crc failed.\n");
+        pstTable.reset();
+        UPDATE_RemoveTmpFiles();
+        UPDATE_SetFailed(-4);
+        return nullptr;
+    }
+
+    // A local or downloaded package stops the main application only now,
+    // after the checks.
+    if (g_iCoreKilled == 0) {
+        UPDATE_KillCore();
+    }
+
+    UPDATE_ITEM_S stItem;
+    std::memset(&stItem, 0, sizeof(stItem));
+    stItem.pstParam = pstParam;
+    stItem.pszBinFile = szLocalFile;
+    stItem.pstFileStruct = pstTable.get();
+    stItem.ulCrcSum = ulCrcSum;
+    iRet = UPDATE_UpdateAllComponents(&stItem);
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("update failed! please try again!, ulRet=%d\n", iRet);
+        pstTable.reset();
+        UPDATE_SetFailed(iRet);
+        return nullptr;
+    }
+
+    UPDATE_SetProgress(99);
+    UPDATE_SetProgress(100);
+
+    // A full update: the request holds exactly the board's members of "all".
+    if ((pstParam->usUpdateType & UPDATE_TYPE_ALL) ==
+        (g_pstBoardInfo->ulSupportMask & UPDATE_TYPE_ALL)) {
+        UPDATE_WriteUpdateRecord(szHead);
+    }
+
+    UPDATE_LOG_OUT("done!\n");
+    pstTable.reset();
+    UPDATE_RemovePackage();
     return nullptr;
 }
 
@@ -1868,13 +2104,245 @@ int UPDATE_UpdateSlave(UPDATE_ITEM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateS
 
 // ==== Customization data ====
 
-int UPDATE_LoadCustom(const char *) { return UPDATE_NotBuilt("UPDATE_LoadCustom"); }
-int UPDATE_LoadManuInfo(const char *) { return UPDATE_NotBuilt("UPDATE_LoadManuInfo"); }
-int UPDATE_AdaptManuInfo(const char *, const char *) { return UPDATE_NotBuilt("UPDATE_AdaptManuInfo"); }
-int UPDATE_LoadCfgInfo(const char *) { return UPDATE_NotBuilt("UPDATE_LoadCfgInfo"); }
-int UPDATE_LoadLogoFile(const char *) { return UPDATE_NotBuilt("UPDATE_LoadLogoFile"); }
-int UPDATE_LoadResFile(const char *) { return UPDATE_NotBuilt("UPDATE_LoadResFile"); }
+#define CUSTOM_OEM_DIR "/tmp/oem"
+#define CUSTOM_UNPACK_DIR "/tmp"
+#define CUSTOM_MANUINFO_FILE CUSTOM_OEM_DIR "/manuinfo.txt"
+#define CUSTOM_MANUINFO_TMP CUSTOM_OEM_DIR "/manuinfoTmp.txt"
+#define CUSTOM_CFGINFO_FILE CUSTOM_OEM_DIR "/cfginfo.txt"
+#define CUSTOM_LOGO_NAME "bootlogo_non.gz"
+#define CUSTOM_RES_NAME "res.zip"
+#define CUSTOM_RES_PACK "res_compress.tar.gz"
+// Command lines, manufacturing lines and their replacements.
+#define CUSTOM_CMD_LEN 512
+#define CUSTOM_LINE_LEN 512
+
+namespace {
+
+struct CUSTOM_IDENTITY_S {
+    const char *pszKey;
+    const char *pszLookupCmd;
+};
+
+// Tested in this order; a key that begins with one of them is an identity key.
+const CUSTOM_IDENTITY_S s_astIdentityKeys[] = {
+    {"DEVICE_SERIAL_NUMBER", "cat /proc/nvram | grep DEVICE_SERIAL_NUMBER"},
+    {"MAC_ADDRESS", "cat /proc/nvram | grep MAC_ADDRESS"},
+    {"BOARD_SERIAL_NUMBER", "cat /proc/nvram | grep BOARD_SERIAL_NUMBER"},
+};
+
+// Logs the command line and runs it; its result.
+int CustomRunLogged(const char *pszCmd)
+{
+    UPDATE_LOG("%s\n", pszCmd);
+    return FUNC_System(pszCmd);
+}
+
+// Puts the recorder's own line in place of an identity line (a buffer of
+// CUSTOM_LINE_LEN bytes). The key is the text before the first ':' after any
+// leading ':'; a line without ':' is its own key.
+void CustomReplaceIdentity(char *pszLine)
+{
+    const char *pszKey = pszLine + std::strspn(pszLine, ":");
+    size_t ulKeyLen = std::strcspn(pszKey, ":");
+    for (const CUSTOM_IDENTITY_S &stId : s_astIdentityKeys) {
+        size_t ulIdLen = std::strlen(stId.pszKey);
+        if (ulKeyLen < ulIdLen || std::strncmp(pszKey, stId.pszKey, ulIdLen) != 0) {
+            continue;
+        }
+        ProbePipe pstPipe(popen(stId.pszLookupCmd, "r"));
+        char szOwn[CUSTOM_LINE_LEN];
+        if (pstPipe && std::fgets(szOwn, sizeof(szOwn), pstPipe.get()) != nullptr) {
+            ProbeCopy(pszLine, CUSTOM_LINE_LEN, szOwn);
+        }
+        return;
+    }
+}
+
+// Loads the member pszName of "/tmp/oem" with "flash_tool w" on the file
+// pszWriteName in "/tmp", after the preparing command (pszPrepFmt with
+// pszPrepArg as one quoted word; its result is not looked at). An absent
+// member gives 0 and runs nothing.
+int CustomFlashMember(const char *pszName, const char *pszPrepFmt, const char *pszPrepArg,
+                      const char *pszWriteName)
+{
+    std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
+    if (access(strMember.c_str(), F_OK) != 0) {
+        return 0;
+    }
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    if (FUNC_QuoteWord(pszPrepArg, szWord, sizeof(szWord)) == 0 &&
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), pszPrepFmt, szWord) == 0) {
+        (void)std::system(szCmd);
+    }
+    std::string strWrite = std::string(CUSTOM_UNPACK_DIR) + "/" + pszWriteName;
+    if (FUNC_QuoteWord(strWrite.c_str(), szWord, sizeof(szWord)) != 0 ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "flash_tool w %s", szWord) != 0) {
+        return -1;
+    }
+    return CustomRunLogged(szCmd);
+}
+
+} // namespace
+
+int UPDATE_LoadCustom(const char *pszFile)
+{
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    int iRet = -1;
+    if (FUNC_QuoteWord(pszFile, szWord, sizeof(szWord)) == 0 &&
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "mkdir -p %s;unzip %s -d %s", CUSTOM_OEM_DIR, szWord,
+                       CUSTOM_UNPACK_DIR) == 0) {
+        UPDATE_LOG("%s .\n", szCmd);
+        iRet = FUNC_System(szCmd);
+    }
+    if (iRet != 0) {
+        UPDATE_LOG("tar file %s failed.\n", pszFile);
+        return iRet;
+    }
+
+    // Every member is tried; one that fails is reported and the next goes on.
+    if (UPDATE_LoadManuInfo(CUSTOM_MANUINFO_FILE) != 0) {
+        UPDATE_LOG("UPDATE_LoadManuInfo failed.\n");
+    }
+    if (UPDATE_LoadCfgInfo(CUSTOM_CFGINFO_FILE) != 0) {
+        UPDATE_LOG("UPDATE_LoadCfgInfo failed.\n");
+    }
+    if (UPDATE_LoadLogoFile(CUSTOM_LOGO_NAME) != 0) {
+        UPDATE_LOG("UPDATE_LoadLogoFile %s failed.\n", CUSTOM_LOGO_NAME);
+    }
+    if (UPDATE_LoadResFile(CUSTOM_RES_NAME) != 0) {
+        UPDATE_LOG("UPDATE_LoadLogoFile %s failed.\n", CUSTOM_RES_NAME);
+    }
+    return 0;
+}
+
+int UPDATE_LoadManuInfo(const char *pszFile)
+{
+    UPDATE_LOG("UPDATE_LoadManuInfo file : %s.\n", pszFile);
+    if (access(pszFile, F_OK) != 0) {
+        return 0;
+    }
+    if (UPDATE_AdaptManuInfo(pszFile, CUSTOM_MANUINFO_TMP) != 0) {
+        UPDATE_LOG("UPDATE_AdaptManuInfo file failed: %s.\n", pszFile);
+        return -1;
+    }
+    return CustomRunLogged("loadtools " CUSTOM_MANUINFO_TMP " ManuInfo");
+}
+
+int UPDATE_AdaptManuInfo(const char *pszSrc, const char *pszDst)
+{
+    ProbeFile pstSrc(std::fopen(pszSrc, "r"));
+    if (!pstSrc) {
+        UPDATE_LOG_OUT("Read MaunInfoFile: %s failed\n", pszSrc);
+        return -1;
+    }
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    if (FUNC_QuoteWord(pszDst, szWord, sizeof(szWord)) == 0 &&
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "rm -rf %s", szWord) == 0) {
+        (void)std::system(szCmd);
+    }
+    int iFd = open(pszDst, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
+    if (iFd < 0) {
+        UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
+        return -1;
+    }
+
+    // Pieces of at most 511 characters: a longer line goes on as new pieces,
+    // each looked at and written on its own.
+    char szLine[CUSTOM_LINE_LEN];
+    while (std::fgets(szLine, sizeof(szLine), pstSrc.get()) != nullptr) {
+        CustomReplaceIdentity(szLine);
+        if (!UPDATE_WriteFull(iFd, (const uint8_t *)szLine, std::strlen(szLine))) {
+            UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
+            close(iFd);
+            return -1;
+        }
+    }
+    if (close(iFd) != 0) {
+        UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
+        return -1;
+    }
+    return 0;
+}
+
+int UPDATE_LoadCfgInfo(const char *pszFile)
+{
+    if (access(pszFile, F_OK) != 0) {
+        return 0;
+    }
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    if (FUNC_QuoteWord(pszFile, szWord, sizeof(szWord)) != 0 ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "loadtools %s CfgInfo", szWord) != 0) {
+        return -1;
+    }
+    return CustomRunLogged(szCmd);
+}
+
+int UPDATE_LoadLogoFile(const char *pszName)
+{
+    std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
+    return CustomFlashMember(pszName, "mv %s " CUSTOM_UNPACK_DIR "/", strMember.c_str(), pszName);
+}
+
+int UPDATE_LoadResFile(const char *pszName)
+{
+    return CustomFlashMember(pszName,
+                             "cd " CUSTOM_OEM_DIR ";tar zcvf " CUSTOM_UNPACK_DIR "/" CUSTOM_RES_PACK
+                             " %s;cd -",
+                             pszName, CUSTOM_RES_PACK);
+}
 
 // ==== Language configuration ====
 
-void UPDATE_LoadLanguageCfg(void) { UPDATE_NotBuilt("UPDATE_LoadLanguageCfg"); }
+#define LANG_CFGINFO_FILE "/tmp/cfginfo.txt"
+#define LANG_LINE_LEN 64
+
+int UPDATE_WriteLanguageCfg(const char *pszPath, const uint32_t *pulLangSet, uint8_t ucCurLang)
+{
+    ProbeFile pstFile(std::fopen(pszPath, "wb"));
+    if (!pstFile) {
+        UPDATE_LOG_OUT("Failed to open %s.\n", pszPath);
+        return -1;
+    }
+    // Every line ends with CR LF; write errors are not looked at.
+    std::fputs("@@\r\n", pstFile.get());
+    std::fputs("E_CONFIG_VER:1.00\r\n", pstFile.get());
+    char szLine[LANG_LINE_LEN];
+    const char *pszName = ucCurLang < 128 ? LANG_GetName(ucCurLang) : nullptr;
+    if (pszName != nullptr) {
+        std::snprintf(szLine, sizeof(szLine), "DEFAULT_LANGUAGE:%s", pszName);
+        std::fprintf(pstFile.get(), "%s\r\n", szLine);
+    }
+    if (IsAllZero(pulLangSet, 4) == 0) {
+        std::snprintf(szLine, sizeof(szLine), "SUPPORT_LANGUAGE:%x,%x,%x,%x", (unsigned)pulLangSet[0],
+                      (unsigned)pulLangSet[1], (unsigned)pulLangSet[2], (unsigned)pulLangSet[3]);
+        std::fprintf(pstFile.get(), "%s\r\n", szLine);
+    }
+    std::fputs("$$\r\n", pstFile.get());
+    return 0;
+}
+
+void UPDATE_LoadLanguageCfgFrom(const char *pszDevcapFile)
+{
+    uint32_t aulLangSet[4] = {0, 0, 0, 0};
+    uint8_t ucCurLang = 255;
+    if (UPDATE_GetDevcapLanguageFrom(pszDevcapFile, aulLangSet, &ucCurLang) != 0) {
+        return;
+    }
+    UPDATE_LOG_OUT("Get xml language default:%u, support:%u,%u,%u,%u.\n", (unsigned)ucCurLang,
+                   (unsigned)aulLangSet[0], (unsigned)aulLangSet[1], (unsigned)aulLangSet[2],
+                   (unsigned)aulLangSet[3]);
+    if (UPDATE_WriteLanguageCfg(LANG_CFGINFO_FILE, aulLangSet, ucCurLang) != 0) {
+        return;
+    }
+    int iRet = UPDATE_LoadCfgInfo(LANG_CFGINFO_FILE);
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("Failed to load %s, %ld.\n", LANG_CFGINFO_FILE, (long)iRet);
+    }
+    (void)std::system("rm -f " LANG_CFGINFO_FILE);
+}
+
+void UPDATE_LoadLanguageCfg(void) { UPDATE_LoadLanguageCfgFrom(UPDATE_DEVCAP_FILE); }

@@ -39,6 +39,15 @@ int UPDATE_CheckParam(const UPDATE_PARAM_S *pstParam);
 int UPDATE_CheckIpAddr(const char *pszAddr);
 
 // ==== Run end and reboot ====
+// Seconds the run end waits for the worker to return: after a success it
+// still records the update and removes the package; after a failure it
+// returns right after storing the code.
+#define UPDATE_WORKER_WAIT_DONE 120
+#define UPDATE_WORKER_WAIT_FAILED 5
+// Steps of the run end after the watch result (or a successful single-image
+// write, result 0): failure message, NOR unlock, success report, reboot
+// decision and reboot. Returns the run's result.
+int UPDATE_EndRun(UPDATE_PARAM_S *pstParam, int iResult);
 void UPDATE_Reboot(void);
 void UPDATE_RemoveTmpFiles(void);
 void UPDATE_RemovePackage(void);
@@ -48,6 +57,15 @@ void UPDATE_RemovePackage(void);
 extern int g_iCoreKilled;
 void UPDATE_KillCore(void);
 void *UPDATE_LoadUpdate(void *pvParam);
+// The worker's state: idle until it starts, running, ended once it returns
+// (on every way out). It is detached; the run end waits for it through this.
+#define UPDATE_WORKER_IDLE 0
+#define UPDATE_WORKER_RUNNING 1
+#define UPDATE_WORKER_ENDED 2
+int UPDATE_GetWorkerState(void);
+void UPDATE_SetWorkerState(int iState);
+// 0 once the worker has ended, -1 when it has not within the given seconds.
+int UPDATE_WaitWorkerEnd(uint32_t ulSeconds);
 
 // ==== Boot-loader confirmation prompt ====
 extern char g_szConfirmAnswer[512];
@@ -209,3 +227,8 @@ int UPDATE_LoadResFile(const char *pszName);
 
 // ==== Language configuration ====
 void UPDATE_LoadLanguageCfg(void);
+// The same, reading another capability file; "/tmp/cfginfo.txt" as ever.
+void UPDATE_LoadLanguageCfgFrom(const char *pszDevcapFile);
+// Writes the configuration-information file of the language set (four words)
+// and the current id; 0, or -1 when the file cannot be created.
+int UPDATE_WriteLanguageCfg(const char *pszPath, const uint32_t *pulLangSet, uint8_t ucCurLang);

@@ -6,6 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <mxml.h>
 
 // ==== Re-execution from the copy ====
 
@@ -47,11 +52,73 @@ int UPDATE_ReexecFromTmp(char **argv)
 
 // ==== Success report ====
 
-void UPDATE_ReportSuccess(const UPDATE_PARAM_S *) { UPDATE_NotBuilt("UPDATE_ReportSuccess"); }
+// Success words by bit number 0 to 10; the updater bit has none.
+static const char *const s_apszSuccessWords[11] = {
+    "uImage", "program", "uboot", "config", "bootlogo", "activex",
+    nullptr,  "oem",     "slave_uboot", "slave_kernel", "slave_program",
+};
+
+void UPDATE_ReportSuccess(const UPDATE_PARAM_S *pstParam)
+{
+    const uint32_t ulRequest = pstParam->usUpdateType;
+    // The program as started (updater bit set) reports nothing: an updater
+    // handed over to, started with -loop, reports the passes it wrote.
+    if ((ulRequest & UPDATE_TYPE_UPDATE) != 0) {
+        return;
+    }
+    if ((ulRequest & UPDATE_TYPE_ALL) == (g_pstBoardInfo->ulSupportMask & UPDATE_TYPE_ALL)) {
+        UPDATE_LOG_OUT("update all success!\n");
+        return;
+    }
+    for (uint32_t i = 0; i < 11; ++i) {
+        if ((ulRequest & (1U << i)) != 0 && s_apszSuccessWords[i] != nullptr) {
+            UPDATE_LOG_OUT("update %s success!\n", s_apszSuccessWords[i]);
+        }
+    }
+}
 
 // ==== Component pass sequencing ====
 
-int UPDATE_UpdateAllComponents(UPDATE_ITEM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateAllComponents"); }
+// Runs one pass with the given type and name; logs a failure.
+static int UPDATE_RunPass(UPDATE_ITEM_S *pstItem, int (*pfnPass)(UPDATE_ITEM_S *), uint32_t ulType,
+                          const char *pszName)
+{
+    pstItem->ulType = ulType;
+    pstItem->pszFileName = pszName;
+    const int iRet = pfnPass(pstItem);
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("update %s failed! ulRet=%d\n", pszName, iRet);
+    }
+    return iRet;
+}
+
+int UPDATE_UpdateAllComponentsWith(UPDATE_ITEM_S *pstItem, int (*pfnPass)(UPDATE_ITEM_S *))
+{
+    uint32_t ulRequest = pstItem->pstParam->usUpdateType & ~(uint32_t)UPDATE_TYPE_UPDATE;
+    if ((ulRequest & UPDATE_TYPE_ALL) == (g_pstBoardInfo->ulSupportMask & UPDATE_TYPE_ALL)) {
+        ulRequest &= ~(uint32_t)UPDATE_TYPE_ALL;
+        const int iRet = UPDATE_RunPass(pstItem, pfnPass, UPDATE_TYPE_ALL, "All.bin");
+        if (iRet != 0) {
+            return iRet;
+        }
+    }
+    // Bits 0 to 10; tvconfig (bit 11) is not walked.
+    for (uint32_t i = 0; i < 11; ++i) {
+        if ((ulRequest & (1U << i)) == 0) {
+            continue;
+        }
+        const int iRet = UPDATE_RunPass(pstItem, pfnPass, 1U << i, g_apszUpdateFileNames[i]);
+        if (iRet != 0) {
+            return iRet;
+        }
+    }
+    return 0;
+}
+
+int UPDATE_UpdateAllComponents(UPDATE_ITEM_S *pstItem)
+{
+    return UPDATE_UpdateAllComponentsWith(pstItem, UPDATE_UpdateComponent);
+}
 
 // ==== Component pass ====
 
@@ -63,14 +130,158 @@ int UPDATE_CreateHardLink(HARD_LINK_INFO_S *) { return UPDATE_NotBuilt("UPDATE_C
 
 // ==== Device-capability languages ====
 
-const LANG_INFO_S g_astLangTable[LANG_TABLE_ROWS] = {};
+// Rows 37 to 127 stay empty: id 0 is carried by row 0 first, so they never match.
+const LANG_INFO_S g_astLangTable[LANG_TABLE_ROWS] = {
+    {0, "ZH"},   {1, "EN"},   {2, "ZH_TW"}, {3, "JA"},     {4, "KO"},     {5, "FR"},
+    {6, "ES"},   {7, "RU"},   {8, "DE"},    {9, "FA"},     {10, "PL"},    {11, "ID"},
+    {12, "TH"},  {13, "PT"},  {14, "AR"},   {15, "IW"},    {16, "IT"},    {17, "EL"},
+    {18, "CS"},  {19, "TR"},  {20, "DA"},   {21, "NO"},    {22, "RO"},    {23, "DU"},
+    {24, "SK"},  {23, "DU"},  {25, "HU"},   {26, "BUL"},   {27, "CRO"},   {28, "LV"},
+    {29, "UK"},  {31, "VN"},  {30, "SER"},  {32, "UZ"},    {33, "KK"},    {34, "ES_MX"},
+    {35, "PT_BR"},
+};
 
-int UPDATE_GetDevcapLanguage(uint32_t *, uint8_t *) { return UPDATE_NotBuilt("UPDATE_GetDevcapLanguage"); }
-void XML_ParseU32List(char *, uint32_t, uint32_t *) { UPDATE_NotBuilt("XML_ParseU32List"); }
-int IsAllZero(const uint32_t *, uint32_t) { return UPDATE_NotBuilt("IsAllZero"); }
-int LANG_IsSupported(const uint32_t *, uint8_t) { return UPDATE_NotBuilt("LANG_IsSupported"); }
-const char *LANG_GetName(uint8_t)
+#define LANG_SET_WORDS 4
+#define LANG_ID_NONE 255U
+#define LANG_ID_LIMIT 128U
+
+namespace {
+
+struct DevcapFileCloser {
+    void operator()(FILE *pst) const { std::fclose(pst); }
+};
+struct DevcapTreeDeleter {
+    void operator()(mxml_node_t *pst) const { mxmlDelete(pst); }
+};
+
+// Unsigned decimal as strtoul reads it on the target: leading white space,
+// an optional sign ('-' negates modulo 2^32), digits up to the first other
+// character; no digits give 0, a value above 4294967295 gives 4294967295.
+uint32_t LangReadU32(const char *p)
 {
-    UPDATE_NotBuilt("LANG_GetName");
+    while (std::isspace((unsigned char)*p)) {
+        ++p;
+    }
+    bool bNegative = false;
+    if (*p == '+' || *p == '-') {
+        bNegative = *p == '-';
+        ++p;
+    }
+    uint64_t ullValue = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        ullValue = ullValue * 10 + (uint64_t)(*p - '0');
+        if (ullValue > UINT32_MAX) {
+            return UINT32_MAX;
+        }
+    }
+    return bNegative ? (uint32_t)(0U - (uint32_t)ullValue) : (uint32_t)ullValue;
+}
+
+} // namespace
+
+int UPDATE_GetDevcapLanguageFrom(const char *pszPath, uint32_t *pulLangSet, uint8_t *pucCurLang)
+{
+    uint32_t aulSet[LANG_SET_WORDS] = {0, 0, 0, 0};
+    uint32_t ulCurLang = LANG_ID_NONE;
+
+    if (access(pszPath, F_OK) != 0) {
+        UPDATE_LOG_OUT("%s inexistence\n", pszPath);
+        return -1;
+    }
+    std::unique_ptr<FILE, DevcapFileCloser> pstFile(std::fopen(pszPath, "r"));
+    if (!pstFile) {
+        UPDATE_LOG_OUT("Failed to open file(%s)\n", pszPath);
+        return -1;
+    }
+    std::unique_ptr<mxml_node_t, DevcapTreeDeleter> pstTree(
+        mxmlLoadFile(nullptr, pstFile.get(), MXML_NO_CALLBACK));
+    pstFile.reset();
+    if (!pstTree) {
+        UPDATE_LOG_OUT("XmlNode is NULL.\n");
+        return -1;
+    }
+
+    mxml_node_t *pstCustom = mxmlFindElement(pstTree.get(), pstTree.get(), "ACustomCfg", nullptr,
+                                             nullptr, MXML_DESCEND);
+    if (pstCustom != nullptr) {
+        const char *pszAttr = mxmlElementGetAttr(pstCustom, "SupportLanguage");
+        if (pszAttr != nullptr) {
+            std::string strAttr(pszAttr);
+            XML_ParseU32List(strAttr.data(), LANG_SET_WORDS, aulSet);
+        }
+    } else {
+        UPDATE_LOG_OUT("A custom node is NULL.\n");
+    }
+
+    mxml_node_t *pstCur = mxmlFindElement(pstTree.get(), pstTree.get(), "CurLanguage", nullptr,
+                                          nullptr, MXML_DESCEND);
+    if (pstCur != nullptr) {
+        const char *pszText = mxmlGetText(pstCur, nullptr);
+        if (pszText != nullptr) {
+            ulCurLang = LangReadU32(pszText) & 0xffU;
+        }
+    } else {
+        UPDATE_LOG_OUT("Current language node is NULL.\n");
+    }
+
+    if (ulCurLang == LANG_ID_NONE && IsAllZero(aulSet, LANG_SET_WORDS) == 1) {
+        UPDATE_LOG_OUT("Default and support language are inexistence.\n");
+        return -1;
+    }
+    if (LANG_IsSupported(aulSet, (uint8_t)ulCurLang) != 1) {
+        UPDATE_LOG_OUT("Default language(%u) is not in support language(%u/%u/%u/%u).\n",
+                       (unsigned)ulCurLang, (unsigned)aulSet[0], (unsigned)aulSet[1],
+                       (unsigned)aulSet[2], (unsigned)aulSet[3]);
+        return -1;
+    }
+    std::memcpy(pulLangSet, aulSet, sizeof(aulSet));
+    *pucCurLang = (uint8_t)ulCurLang;
+    return 0;
+}
+
+int UPDATE_GetDevcapLanguage(uint32_t *pulLangSet, uint8_t *pucCurLang)
+{
+    return UPDATE_GetDevcapLanguageFrom(UPDATE_DEVCAP_FILE, pulLangSet, pucCurLang);
+}
+
+void XML_ParseU32List(char *pszText, uint32_t ulCount, uint32_t *pulWords)
+{
+    if (pszText == nullptr || pulWords == nullptr) {
+        return;
+    }
+    // Commas in a row, and commas at either end, give no piece.
+    char *pszSave = nullptr;
+    uint32_t ulIndex = 0;
+    for (char *pszPiece = strtok_r(pszText, ",", &pszSave); pszPiece != nullptr && ulIndex < ulCount;
+         pszPiece = strtok_r(nullptr, ",", &pszSave)) {
+        pulWords[ulIndex++] = LangReadU32(pszPiece);
+    }
+}
+
+int IsAllZero(const uint32_t *pulWords, uint32_t ulCount)
+{
+    for (uint32_t i = 0; i < ulCount; ++i) {
+        if (pulWords[i] != 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int LANG_IsSupported(const uint32_t *pulLangSet, uint8_t ucId)
+{
+    if (ucId >= LANG_ID_LIMIT) {
+        return 0;
+    }
+    return (int)((pulLangSet[ucId / 32U] >> (ucId % 32U)) & 1U);
+}
+
+const char *LANG_GetName(uint8_t ucId)
+{
+    for (const LANG_INFO_S &stRow : g_astLangTable) {
+        if (stRow.ulId == ucId) {
+            return stRow.szName;
+        }
+    }
     return nullptr;
 }

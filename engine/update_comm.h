@@ -12,6 +12,8 @@ void UPDATE_ReportSuccess(const UPDATE_PARAM_S *pstParam);
 
 // ==== Component pass sequencing ====
 int UPDATE_UpdateAllComponents(UPDATE_ITEM_S *pstItem);
+// The same with the pass to run for each component (UPDATE_UpdateComponent).
+int UPDATE_UpdateAllComponentsWith(UPDATE_ITEM_S *pstItem, int (*pfnPass)(UPDATE_ITEM_S *));
 
 // ==== Component pass ====
 int UPDATE_UpdateComponent(UPDATE_ITEM_S *pstItem);
@@ -22,8 +24,11 @@ int UPDATE_CreateHardLink(HARD_LINK_INFO_S *pstLink);
 // ==== Device-capability languages ====
 #define LANG_TABLE_ROWS 128
 extern const LANG_INFO_S g_astLangTable[LANG_TABLE_ROWS];
+#define UPDATE_DEVCAP_FILE "/var/devcap/devcap.xml"
 // 0 with the set (four words) and the current id filled, -1 with both untouched.
 int UPDATE_GetDevcapLanguage(uint32_t *pulLangSet, uint8_t *pucCurLang);
+// The same, reading another capability file.
+int UPDATE_GetDevcapLanguageFrom(const char *pszPath, uint32_t *pulLangSet, uint8_t *pucCurLang);
 void XML_ParseU32List(char *pszText, uint32_t ulCount, uint32_t *pulWords);
 int IsAllZero(const uint32_t *pulWords, uint32_t ulCount);
 int LANG_IsSupported(const uint32_t *pulLangSet, uint8_t ucId);

@@ -1,0 +1,468 @@
+// Customization archive and language configuration against stand-ins of the
+// device tools: loadtools, flash_tool and a cat that reads "/proc/nvram" from
+// a fixture file come first on PATH and record what they are given. The
+// operations use their fixed paths under /tmp; a lock file keeps the tests of
+// this program from running them at the same time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "update.h"
+#include "update_comm.h"
+#include "update_flash.h"
+#include "ver_fixture.h"
+
+namespace {
+
+const char *const kLockFile = "/tmp/custom_load_test.lock";
+// Everything the operations leave under /tmp.
+const char *const kTmpPaths[] = {"/tmp/oem", "/tmp/custom.zip", "/tmp/cfginfo.txt",
+                                 "/tmp/bootlogo_non.gz", "/tmp/res_compress.tar.gz",
+                                 "/tmp/custom_top_member.txt"};
+
+std::string ReadFile(const std::string &strPath)
+{
+    std::string strText;
+    FILE *pstFile = std::fopen(strPath.c_str(), "rb");
+    if (pstFile == nullptr) {
+        return "<missing>";
+    }
+    char szBuf[4096];
+    size_t ulGot;
+    while ((ulGot = std::fread(szBuf, 1, sizeof(szBuf), pstFile)) > 0) {
+        strText.append(szBuf, ulGot);
+    }
+    std::fclose(pstFile);
+    return strText;
+}
+
+std::string FindOnPath(const char *pszTool)
+{
+    std::string strCmd = std::string("command -v ") + pszTool + " 2>/dev/null";
+    FILE *pstPipe = popen(strCmd.c_str(), "r");
+    char szLine[512] = "";
+    if (pstPipe != nullptr) {
+        if (std::fgets(szLine, sizeof(szLine), pstPipe) == nullptr) {
+            szLine[0] = '\0';
+        }
+        pclose(pstPipe);
+    }
+    std::string strPath(szLine);
+    while (!strPath.empty() && (strPath.back() == '\n' || strPath.back() == '\r')) {
+        strPath.pop_back();
+    }
+    return strPath;
+}
+
+void Put16(std::string &strOut, uint32_t ulValue)
+{
+    strOut += (char)(ulValue & 0xff);
+    strOut += (char)((ulValue >> 8) & 0xff);
+}
+
+void Put32(std::string &strOut, uint32_t ulValue)
+{
+    Put16(strOut, ulValue & 0xffff);
+    Put16(strOut, ulValue >> 16);
+}
+
+// A zip archive of stored (uncompressed) members.
+std::string MakeZip(const std::vector<std::pair<std::string, std::string>> &vecMembers)
+{
+    std::string strZip;
+    std::string strCentral;
+    for (const auto &[strName, strData] : vecMembers) {
+        uint32_t ulCrc = FUNC_Crc32(0, (const uint8_t *)strData.data(), strData.size());
+        uint32_t ulOffset = (uint32_t)strZip.size();
+        Put32(strZip, 0x04034b50);
+        Put16(strZip, 10);     // version needed
+        Put16(strZip, 0);      // flags
+        Put16(strZip, 0);      // stored
+        Put16(strZip, 0);      // time
+        Put16(strZip, 0x21);   // 1980-01-01
+        Put32(strZip, ulCrc);
+        Put32(strZip, (uint32_t)strData.size());
+        Put32(strZip, (uint32_t)strData.size());
+        Put16(strZip, (uint32_t)strName.size());
+        Put16(strZip, 0);
+        strZip += strName;
+        strZip += strData;
+
+        Put32(strCentral, 0x02014b50);
+        Put16(strCentral, 20); // made by
+        Put16(strCentral, 10);
+        Put16(strCentral, 0);
+        Put16(strCentral, 0);
+        Put16(strCentral, 0);
+        Put16(strCentral, 0x21);
+        Put32(strCentral, ulCrc);
+        Put32(strCentral, (uint32_t)strData.size());
+        Put32(strCentral, (uint32_t)strData.size());
+        Put16(strCentral, (uint32_t)strName.size());
+        Put16(strCentral, 0); // extra
+        Put16(strCentral, 0); // comment
+        Put16(strCentral, 0); // disk
+        Put16(strCentral, 0); // internal attributes
+        Put32(strCentral, 0); // external attributes
+        Put32(strCentral, ulOffset);
+        strCentral += strName;
+    }
+    uint32_t ulCentralAt = (uint32_t)strZip.size();
+    strZip += strCentral;
+    Put32(strZip, 0x06054b50);
+    Put16(strZip, 0);
+    Put16(strZip, 0);
+    Put16(strZip, (uint32_t)vecMembers.size());
+    Put16(strZip, (uint32_t)vecMembers.size());
+    Put32(strZip, (uint32_t)strCentral.size());
+    Put32(strZip, ulCentralAt);
+    Put16(strZip, 0);
+    return strZip;
+}
+
+class CustomToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_iLockFd = open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(m_iLockFd, 0);
+        ASSERT_EQ(flock(m_iLockFd, LOCK_EX), 0);
+        ClearTmp();
+
+        m_strCat = FindOnPath("cat");
+        ASSERT_FALSE(m_strCat.empty());
+        std::string strBusybox = FindOnPath("busybox");
+        m_bHaveUnzip = !strBusybox.empty() || !FindOnPath("unzip").empty();
+
+        std::filesystem::create_directory(m_stScratch.Path("bin"));
+        const std::string strDir = m_stScratch.Dir();
+        // Each call appends its words to "calls" and keeps a copy of the file
+        // it was given as "seen.N"; "rc.<tool>.<key>" holds an exit status.
+        WriteTool("loadtools", "echo \"loadtools $*\" >> " + strDir + "/calls\n"
+                               "n=$(wc -l < " + strDir + "/calls)\n"
+                               "[ -f \"$1\" ] && " + m_strCat + " \"$1\" > " + strDir + "/seen.$n\n"
+                               "rc=0\n"
+                               "[ -f " + strDir + "/rc.loadtools.$2 ] && read rc < " + strDir +
+                               "/rc.loadtools.$2\n"
+                               "exit $rc\n");
+        WriteTool("flash_tool", "echo \"flash_tool $*\" >> " + strDir + "/calls\n"
+                                "n=$(wc -l < " + strDir + "/calls)\n"
+                                "[ -f \"$2\" ] && " + m_strCat + " \"$2\" > " + strDir + "/seen.$n\n"
+                                "b=$(basename \"$2\")\n"
+                                "rc=0\n"
+                                "[ -f " + strDir + "/rc.flash_tool.$b ] && read rc < " + strDir +
+                                "/rc.flash_tool.$b\n"
+                                "exit $rc\n");
+        WriteTool("cat", "if [ $# = 1 ] && [ \"$1\" = /proc/nvram ]; then\n"
+                         "  exec " + m_strCat + " " + strDir + "/nvram\n"
+                         "fi\n"
+                         "exec " + m_strCat + " \"$@\"\n");
+        // The device's unzip is busybox's.
+        if (!strBusybox.empty()) {
+            WriteTool("unzip", "exec " + strBusybox + " unzip \"$@\"\n");
+        }
+        const char *pszPath = std::getenv("PATH");
+        m_strOldPath = pszPath != nullptr ? pszPath : "/usr/bin:/bin";
+        setenv("PATH", (m_stScratch.Path("bin") + ":" + m_strOldPath).c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (!m_strOldPath.empty()) {
+            setenv("PATH", m_strOldPath.c_str(), 1);
+        }
+        ClearTmp();
+        if (m_iLockFd >= 0) {
+            close(m_iLockFd);
+        }
+    }
+
+    static void ClearTmp()
+    {
+        std::error_code ec;
+        for (const char *pszPath : kTmpPaths) {
+            std::filesystem::remove_all(pszPath, ec);
+        }
+    }
+
+    void WriteTool(const std::string &strName, const std::string &strBody)
+    {
+        std::string strPath = m_stScratch.Path("bin/" + strName);
+        std::ofstream(strPath, std::ios::trunc) << "#!/bin/sh\n" << strBody;
+        chmod(strPath.c_str(), 0755);
+    }
+
+    void SetRc(const std::string &strTool, const std::string &strKey, int iRc)
+    {
+        m_stScratch.Write("rc." + strTool + "." + strKey, std::to_string(iRc) + "\n");
+    }
+
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> vecCalls;
+        std::string strAll = ReadFile(m_stScratch.Path("calls"));
+        if (strAll == "<missing>") {
+            return vecCalls;
+        }
+        size_t ulPos = 0;
+        while (ulPos < strAll.size()) {
+            size_t ulEnd = strAll.find('\n', ulPos);
+            vecCalls.push_back(strAll.substr(ulPos, ulEnd - ulPos));
+            ulPos = ulEnd == std::string::npos ? strAll.size() : ulEnd + 1;
+        }
+        return vecCalls;
+    }
+
+    // The file the N-th call (from 1) was given, as it was at that moment.
+    std::string Seen(int iCall) const { return ReadFile(m_stScratch.Path("seen." + std::to_string(iCall))); }
+
+    VerScratch m_stScratch;
+    VerLogCapture m_stLog;
+    std::string m_strCat;
+    std::string m_strOldPath;
+    bool m_bHaveUnzip = false;
+    int m_iLockFd = -1;
+};
+
+const char *const kNvram = "DEVICE_SERIAL_NUMBER:DS-REAL-0001\n"
+                           "BOARD_SERIAL_NUMBER:BS-REAL-0002\n"
+                           "MAC_ADDRESS:00:11:22:33:44:55\n"
+                           "MAC_ADDRESS:66:77:88:99:aa:bb\n"
+                           "OTHER:1\n";
+
+TEST_F(CustomToolsTest, AdaptManuInfoReplacesIdentityLines)
+{
+    struct Case {
+        const char *pszName;
+        const char *pszNvram; // nullptr: "/proc/nvram" cannot be read
+        std::string strSource;
+        std::string strExpected;
+    };
+    const std::string strLong(511, 'a');
+    const std::string strThousand(1000, 'k');
+    const Case astCases[] = {
+        {"identity lines", kNvram,
+         "MODEL:NVR-8\nDEVICE_SERIAL_NUMBER:DS-ARCHIVE\nMAC_ADDRESS:de:ad:be:ef:00:01\n"
+         "BOARD_SERIAL_NUMBER:BS-ARCHIVE\nVENDOR:x\n",
+         "MODEL:NVR-8\nDEVICE_SERIAL_NUMBER:DS-REAL-0001\nMAC_ADDRESS:00:11:22:33:44:55\n"
+         "BOARD_SERIAL_NUMBER:BS-REAL-0002\nVENDOR:x\n"},
+        {"key rule", kNvram,
+         "MAC_ADDRESS_2:x\n::MAC_ADDRESS:y\nMAC:ADDRESS\nMAC_ADDRES:z\nBOARD_SERIAL_NUMBER\n"
+         "X:MAC_ADDRESS\n:\n\nlast MAC_ADDRESS",
+         "MAC_ADDRESS:00:11:22:33:44:55\nMAC_ADDRESS:00:11:22:33:44:55\nMAC:ADDRESS\nMAC_ADDRES:z\n"
+         "BOARD_SERIAL_NUMBER:BS-REAL-0002\nX:MAC_ADDRESS\n:\n\nlast MAC_ADDRESS"},
+        {"key absent from nvram", "OTHER:1\n",
+         "DEVICE_SERIAL_NUMBER:DS-ARCHIVE\nMAC_ADDRESS:keep\n",
+         "DEVICE_SERIAL_NUMBER:DS-ARCHIVE\nMAC_ADDRESS:keep\n"},
+        {"nvram unreadable", nullptr, "MAC_ADDRESS:keep\n", "MAC_ADDRESS:keep\n"},
+        {"long line in pieces", kNvram, strLong + "MAC_ADDRESS:tail\n" + strThousand + "\n",
+         strLong + "MAC_ADDRESS:00:11:22:33:44:55\n" + strThousand + "\n"},
+        {"empty", kNvram, "", ""},
+    };
+    for (const Case &stCase : astCases) {
+        SCOPED_TRACE(stCase.pszName);
+        if (stCase.pszNvram != nullptr) {
+            m_stScratch.Write("nvram", stCase.pszNvram);
+        } else {
+            m_stScratch.Remove("nvram");
+        }
+        m_stScratch.Write("manuinfo.txt", stCase.strSource);
+        m_stScratch.Write("adapted.txt", "stale content that must go");
+        std::string strDst = m_stScratch.Path("adapted.txt");
+        EXPECT_EQ(UPDATE_AdaptManuInfo(m_stScratch.Path("manuinfo.txt").c_str(), strDst.c_str()), 0);
+        EXPECT_EQ(ReadFile(strDst), stCase.strExpected);
+    }
+}
+
+TEST_F(CustomToolsTest, AdaptManuInfoFailures)
+{
+    std::string strMissing = m_stScratch.Path("missing.txt");
+    std::string strDst = m_stScratch.Path("adapted.txt");
+    EXPECT_EQ(UPDATE_AdaptManuInfo(strMissing.c_str(), strDst.c_str()), -1);
+    EXPECT_NE(m_stLog.Text().find("Read MaunInfoFile: " + strMissing + " failed\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(strDst));
+
+    m_stScratch.Write("manuinfo.txt", "MODEL:x\n");
+    std::string strBadDst = m_stScratch.Path("no/dir/adapted.txt");
+    EXPECT_EQ(UPDATE_AdaptManuInfo(m_stScratch.Path("manuinfo.txt").c_str(), strBadDst.c_str()), -1);
+    EXPECT_NE(m_stLog.Text().find("Write MaunInfoFile: " + strBadDst + " failed\n"),
+              std::string::npos);
+}
+
+struct LoadCase {
+    const char *pszName;
+    std::vector<std::pair<std::string, std::string>> vecMembers; // empty: no archive at all
+    std::string strArchive;                                      // raw bytes instead, if set
+    std::vector<std::pair<std::string, std::string>> vecRc;      // tool, key: status 3/2/1
+    int iRet;                                                    // -2: any non-zero
+    std::vector<std::string> vecCalls;
+    std::vector<std::string> vecLog;
+};
+
+TEST_F(CustomToolsTest, LoadCustom)
+{
+    if (!m_bHaveUnzip) {
+        GTEST_SKIP() << "neither busybox nor unzip on this host";
+    }
+    const std::string strManu = "DEVICE_SERIAL_NUMBER:DS-ARCHIVE\nMODEL:NVR-8\n";
+    const std::string strManuAdapted = "DEVICE_SERIAL_NUMBER:DS-REAL-0001\nMODEL:NVR-8\n";
+    const std::string strCfg = "@@\r\nSOME_CFG:1\r\n$$\r\n";
+    const std::string strLogo = std::string("\x1f\x8b logo of the archive", 22);
+    const std::string strRes = "PK resource archive";
+    const std::vector<std::pair<std::string, std::string>> vecAll = {
+        {"oem/manuinfo.txt", strManu},
+        {"oem/cfginfo.txt", strCfg},
+        {"oem/bootlogo_non.gz", strLogo},
+        {"oem/res.zip", strRes},
+    };
+    const std::vector<std::string> vecAllCalls = {
+        "loadtools /tmp/oem/manuinfoTmp.txt ManuInfo",
+        "loadtools /tmp/oem/cfginfo.txt CfgInfo",
+        "flash_tool w /tmp/bootlogo_non.gz",
+        "flash_tool w /tmp/res_compress.tar.gz",
+    };
+    const LoadCase astCases[] = {
+        {"all members", vecAll, "", {}, 0, vecAllCalls,
+         {"mkdir -p /tmp/oem;unzip '/tmp/custom.zip' -d /tmp .\n",
+          "UPDATE_LoadManuInfo file : /tmp/oem/manuinfo.txt.\n",
+          "loadtools /tmp/oem/manuinfoTmp.txt ManuInfo\n", "loadtools '/tmp/oem/cfginfo.txt' CfgInfo\n",
+          "flash_tool w '/tmp/bootlogo_non.gz'\n", "flash_tool w '/tmp/res_compress.tar.gz'\n"}},
+        {"every member fails", vecAll, "",
+         {{"loadtools", "ManuInfo"}, {"loadtools", "CfgInfo"}, {"flash_tool", "bootlogo_non.gz"},
+          {"flash_tool", "res_compress.tar.gz"}},
+         0, vecAllCalls,
+         {"UPDATE_LoadManuInfo failed.\n", "UPDATE_LoadCfgInfo failed.\n",
+          "UPDATE_LoadLogoFile bootlogo_non.gz failed.\n", "UPDATE_LoadLogoFile res.zip failed.\n"}},
+        {"members at the top", {{"custom_top_member.txt", "x"}}, "", {}, 0,
+         {}, {"UPDATE_LoadManuInfo file : /tmp/oem/manuinfo.txt.\n"}},
+        {"only the resource archive", {{"oem/res.zip", strRes}}, "", {}, 0,
+         {"flash_tool w /tmp/res_compress.tar.gz"}, {}},
+        {"no archive", {}, "", {}, -2, {}, {"tar file /tmp/custom.zip failed.\n"}},
+        {"damaged archive", {}, "PK\x03\x04 this is not a zip archive", {}, -2, {},
+         {"tar file /tmp/custom.zip failed.\n"}},
+    };
+    m_stScratch.Write("nvram", kNvram);
+    for (const LoadCase &stCase : astCases) {
+        SCOPED_TRACE(stCase.pszName);
+        ClearTmp();
+        m_stScratch.Remove("calls");
+        for (const char *pszKey : {"ManuInfo", "CfgInfo"}) {
+            m_stScratch.Remove(std::string("rc.loadtools.") + pszKey);
+        }
+        for (const char *pszKey : {"bootlogo_non.gz", "res_compress.tar.gz"}) {
+            m_stScratch.Remove(std::string("rc.flash_tool.") + pszKey);
+        }
+        for (const auto &[strTool, strKey] : stCase.vecRc) {
+            SetRc(strTool, strKey, strKey == "ManuInfo" ? 2 : 1);
+        }
+        if (!stCase.vecMembers.empty()) {
+            std::ofstream("/tmp/custom.zip", std::ios::binary) << MakeZip(stCase.vecMembers);
+        } else if (!stCase.strArchive.empty()) {
+            std::ofstream("/tmp/custom.zip", std::ios::binary) << stCase.strArchive;
+        }
+        // The component pass has just written the package's own boot logo.
+        std::ofstream("/tmp/bootlogo_non.gz", std::ios::binary) << "logo of the package";
+        size_t ulLogAt = m_stLog.Text().size();
+
+        int iRet = UPDATE_LoadCustom("/tmp/custom.zip");
+        if (stCase.iRet == -2) {
+            EXPECT_NE(iRet, 0);
+        } else {
+            EXPECT_EQ(iRet, stCase.iRet);
+        }
+        EXPECT_EQ(Calls(), stCase.vecCalls);
+        std::string strLog = m_stLog.Text().substr(ulLogAt);
+        for (const std::string &strLine : stCase.vecLog) {
+            EXPECT_NE(strLog.find(strLine), std::string::npos) << strLine << "\nin:\n" << strLog;
+        }
+        EXPECT_TRUE(std::filesystem::is_directory("/tmp/oem"));
+        if (stCase.vecCalls == vecAllCalls) {
+            // What each tool got: the adapted manufacturing lines, the
+            // archive's files, the archive's boot logo in place of the package's.
+            EXPECT_EQ(Seen(1), strManuAdapted);
+            EXPECT_EQ(ReadFile("/tmp/oem/manuinfo.txt"), strManu);
+            EXPECT_EQ(Seen(2), strCfg);
+            EXPECT_EQ(Seen(3), strLogo);
+            EXPECT_FALSE(std::filesystem::exists("/tmp/oem/bootlogo_non.gz"));
+            EXPECT_EQ(ReadFile("/tmp/bootlogo_non.gz"), strLogo);
+            EXPECT_EQ(std::system("tar tzf /tmp/res_compress.tar.gz | grep -qx res.zip"), 0);
+            EXPECT_EQ(Seen(4), ReadFile("/tmp/res_compress.tar.gz"));
+        }
+        if (std::string(stCase.pszName) == "members at the top") {
+            EXPECT_EQ(ReadFile("/tmp/custom_top_member.txt"), "x");
+            EXPECT_EQ(ReadFile("/tmp/bootlogo_non.gz"), "logo of the package");
+        }
+    }
+}
+
+TEST_F(CustomToolsTest, AbsentMembersRunNothing)
+{
+    std::filesystem::create_directory("/tmp/oem");
+    EXPECT_EQ(UPDATE_LoadLogoFile("bootlogo_non.gz"), 0);
+    EXPECT_EQ(UPDATE_LoadResFile("res.zip"), 0);
+    EXPECT_EQ(UPDATE_LoadCfgInfo("/tmp/oem/cfginfo.txt"), 0);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(m_stLog.Text(), "");
+}
+
+TEST_F(CustomToolsTest, LanguageConfiguration)
+{
+    struct Case {
+        const char *pszName;
+        const char *pszDoc;
+        int iLoadRc;
+        std::vector<std::string> vecCalls;
+        std::string strLoaded;
+        std::vector<std::string> vecLog;
+    };
+    const Case astCases[] = {
+        {"example", "<D><ACustomCfg SupportLanguage=\"3,0,0,0\"/><CurLanguage>1</CurLanguage></D>", 0,
+         {"loadtools /tmp/cfginfo.txt CfgInfo"},
+         "@@\r\nE_CONFIG_VER:1.00\r\nDEFAULT_LANGUAGE:EN\r\nSUPPORT_LANGUAGE:3,0,0,0\r\n$$\r\n",
+         {"Get xml language default:1, support:3,0,0,0.\n", "loadtools '/tmp/cfginfo.txt' CfgInfo\n"}},
+        {"id without a row", "<D><ACustomCfg SupportLanguage=\"0,256\"/><CurLanguage>40</CurLanguage></D>",
+         0, {"loadtools /tmp/cfginfo.txt CfgInfo"},
+         "@@\r\nE_CONFIG_VER:1.00\r\nSUPPORT_LANGUAGE:0,100,0,0\r\n$$\r\n",
+         {"Get xml language default:40, support:0,256,0,0.\n"}},
+        {"load fails", "<D><ACustomCfg SupportLanguage=\"1\"/><CurLanguage>0</CurLanguage></D>", 3,
+         {"loadtools /tmp/cfginfo.txt CfgInfo"},
+         "@@\r\nE_CONFIG_VER:1.00\r\nDEFAULT_LANGUAGE:ZH\r\nSUPPORT_LANGUAGE:1,0,0,0\r\n$$\r\n",
+         {"Failed to load /tmp/cfginfo.txt, 3.\n"}},
+        {"not supported", "<D><ACustomCfg SupportLanguage=\"3\"/><CurLanguage>200</CurLanguage></D>", 0,
+         {}, "", {"Default language(200) is not in support language(3/0/0/0).\n"}},
+    };
+    for (const Case &stCase : astCases) {
+        SCOPED_TRACE(stCase.pszName);
+        m_stScratch.Remove("calls");
+        m_stScratch.Remove("seen.1");
+        SetRc("loadtools", "CfgInfo", stCase.iLoadRc);
+        m_stScratch.Write("devcap.xml", stCase.pszDoc);
+        size_t ulLogAt = m_stLog.Text().size();
+
+        UPDATE_LoadLanguageCfgFrom(m_stScratch.Path("devcap.xml").c_str());
+
+        EXPECT_EQ(Calls(), stCase.vecCalls);
+        if (!stCase.vecCalls.empty()) {
+            EXPECT_EQ(Seen(1), stCase.strLoaded);
+        }
+        EXPECT_FALSE(std::filesystem::exists("/tmp/cfginfo.txt"));
+        std::string strLog = m_stLog.Text().substr(ulLogAt);
+        for (const std::string &strLine : stCase.vecLog) {
+            EXPECT_NE(strLog.find(strLine), std::string::npos) << strLine << "\nin:\n" << strLog;
+        }
+        if (stCase.iLoadRc == 0) {
+            EXPECT_EQ(strLog.find("Failed to load"), std::string::npos) << strLog;
+        }
+    }
+}
+
+} // namespace
