@@ -217,5 +217,6 @@ check_update_record() {
 }
 # check_progress VALUE: what /tmp/update_rate.log holds (no line end)
 check_progress() { check_eq "progress file" "$1" "$(cat /tmp/update_rate.log 2>/dev/null)"; }
-# check_log DESC TEXT: a log line of /var/log/update.log ends with TEXT
+# check_log DESC TEXT: a line of /var/log/update.log whose message (after the
+# date, time, unit and line) matches TEXT
 check_log() { check_grep "$1" "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9:]*\\[[a-z_]*\\.[a-z]* [0-9]*\\]$2" /var/log/update.log; }

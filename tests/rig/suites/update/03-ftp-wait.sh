@@ -3,7 +3,7 @@
 # built-in login, the kernel is written, and "-wait" keeps the recorder up.
 rig_need_update
 P=/srv/ftp/Program.bin
-cp $RIG_FILES/pkg.bin $P
+cp $RIG_FILES/ftp.bin $P
 rig_update -ftp 127.0.0.1 uImage -wait
 check_eq "exit status" 0 "$RIG_STATUS"
 check_grep "built-in user" '^USER pelqo$' $RIG_STATE/ftpd.log

@@ -6,7 +6,7 @@
 rig_need_update
 mkdir -p /srv/http/fw
 P=/srv/http/fw/Program.bin
-cp $RIG_FILES/pkg.bin $P
+cp $RIG_FILES/url.bin $P
 rig_update -netpull http://127.0.0.1/fw/Program.bin program -wait
 check_eq "exit status" 0 "$RIG_STATUS"
 check_grep "downloaded by GET" 'GET /fw/Program.bin' $RIG_STATE/httpd.log

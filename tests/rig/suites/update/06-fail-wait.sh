@@ -3,7 +3,7 @@
 # pass refuses it before writing, the temporary files go, the run fails with
 # -4 (exit status 252) and the recorder reboots although "-wait" was given.
 rig_need_update
-cp $RIG_FILES/badcrc.bin /srv/tftp/Program.bin
+cp $RIG_FILES/crcfail.bin /srv/tftp/Program.bin
 rig_update -tftp 127.0.0.1 uImage -wait
 check_eq "exit status" 252 "$RIG_STATUS"
 check_eq "nothing written" "" "$(rig_calls nandwrite)"
