@@ -31,6 +31,8 @@
 #include <curl/curl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <vector>
 
 int UPDATE_NotBuilt(const char *pszWhat)
 {
@@ -1746,21 +1748,293 @@ int UPDATE_CheckFileCrc(uint32_t ulCrcSum, const char *pszBinFile)
 
 // ==== Hand-over to the package's updater ====
 
-int UPDATE_CheckFileFs(const char *) { return UPDATE_NotBuilt("UPDATE_CheckFileFs"); }
-int UPDATE_NeedRelocate(const char *) { return UPDATE_NotBuilt("UPDATE_NeedRelocate"); }
-int UPDATE_GetBinDir(const char *, char *, uint32_t) { return UPDATE_NotBuilt("UPDATE_GetBinDir"); }
-int UPDATE_ReplaceUpdate(const UPDATE_FILE_STRUCT_S *, const char *)
+#define UPDATE_TMPFS_MAGIC 0x01021994UL
+#define UPDATE_RAMFS_MAGIC 0x858458f6UL
+#define UPDATE_PARA_LEN 512
+#define UPDATE_LAUNCH_CMD_LEN 512
+
+// A message without a line end of its own: logged as it is, printed as a line.
+#define UPDATE_PASS_OUT(...)            \
+    do {                                \
+        UPDATE_LOG(__VA_ARGS__);        \
+        std::printf(__VA_ARGS__);       \
+        std::putchar('\n');             \
+        std::fflush(stdout);            \
+    } while (0)
+
+int UPDATE_CheckFileFs(const char *pszPath)
 {
-    return UPDATE_NotBuilt("UPDATE_ReplaceUpdate");
+    struct statfs stFs;
+    if (statfs(pszPath, &stFs) != 0) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_PASS_OUT("update check fs of file %s error %s.", pszPath, pszErr);
+        return 0;
+    }
+    // f_type is a signed word on 32-bit targets: compare its 32 bits.
+    const unsigned long ulType = (unsigned long)(uint32_t)stFs.f_type;
+    if (ulType == UPDATE_TMPFS_MAGIC || ulType == UPDATE_RAMFS_MAGIC) {
+        return 1;
+    }
+    UPDATE_PASS_OUT("update file %s in fs 0x%lx (neither 0x%lx nor 0x%lx).", pszPath, ulType,
+                    UPDATE_TMPFS_MAGIC, UPDATE_RAMFS_MAGIC);
+    return 0;
 }
-void UPDATE_AppendTypeName(uint32_t, int, char *) { UPDATE_NotBuilt("UPDATE_AppendTypeName"); }
-void UPDATE_AppendOptions(uint16_t, uint16_t, char *) { UPDATE_NotBuilt("UPDATE_AppendOptions"); }
-void UPDATE_BuildRelocatePara(const UPDATE_PARAM_S *, const char *, char *)
+
+int UPDATE_NeedRelocate(const char *pszBinFile)
 {
-    UPDATE_NotBuilt("UPDATE_BuildRelocatePara");
+    if (std::strcmp(pszBinFile, UPDATE_BIN_FILE) == 0) {
+        return 0;
+    }
+    return UPDATE_CheckFileFs(pszBinFile) != 1 ? 1 : 0;
 }
-int UPDATE_LaunchUpdate(const char *, const char *) { return UPDATE_NotBuilt("UPDATE_LaunchUpdate"); }
-int RelocateUpdate(UPDATE_PARAM_S *, const char *) { return UPDATE_NotBuilt("RelocateUpdate"); }
+
+int UPDATE_GetBinDir(const char *pszBinFile, char *pszDir, uint32_t ulSize)
+{
+    if (ulSize <= 1) {
+        return -1;
+    }
+    const char *pszName = std::strstr(pszBinFile, UPDATE_BIN_NAME);
+    if (pszName == nullptr) {
+        UPDATE_PASS_OUT("update invalid bin file %s (no %s).", pszBinFile, UPDATE_BIN_NAME);
+        return -1;
+    }
+    const size_t ulLen = (size_t)(pszName - pszBinFile);
+    if (ulLen >= ulSize) {
+        UPDATE_PASS_OUT("update invalid bin file %s (unexpected size %u, max %u).", pszBinFile,
+                        (unsigned)ulLen, (unsigned)(ulSize - 1));
+        return -1;
+    }
+    if (ulLen == 0) {
+        std::strcpy(pszDir, ".");
+    } else {
+        std::memcpy(pszDir, pszBinFile, ulLen);
+        pszDir[ulLen] = '\0';
+    }
+    return 0;
+}
+
+// The package directory for a child that opens "Program.bin" there: refused
+// when that is not the package itself (a directory name holding the name).
+static int UPDATE_GetPackageDir(const char *pszBinFile, char *pszDir, uint32_t ulSize)
+{
+    if (UPDATE_GetBinDir(pszBinFile, pszDir, ulSize) != 0) {
+        return -1;
+    }
+    const size_t ulDir = std::strcmp(pszDir, ".") == 0 ? 0 : std::strlen(pszDir);
+    if (std::strcmp(pszBinFile + ulDir, UPDATE_BIN_NAME) != 0) {
+        UPDATE_PASS_OUT("update invalid bin file %s (%s is not its last name).", pszBinFile,
+                        UPDATE_BIN_NAME);
+        return -1;
+    }
+    return 0;
+}
+
+int UPDATE_ReplaceUpdate(const UPDATE_FILE_STRUCT_S *pstRow, const char *pszBinFile)
+{
+    char szName[sizeof(pstRow->FileName) + 1];
+    std::memcpy(szName, pstRow->FileName, sizeof(pstRow->FileName));
+    szName[sizeof(pstRow->FileName)] = '\0';
+    UPDATE_LOG("replace update ......");
+    UPDATE_LOG("read FileName:%s, FileLength:%d, FileOffset: %d, pszBinFile: %s", szName,
+               (int)pstRow->FileLength, (int)pstRow->FileOffset, pszBinFile);
+    // An empty file would run as a shell script that succeeds. An old
+    // /tmp/busybox may be a symbolic link to this program: the name is
+    // removed first so that the extraction never writes through it.
+    if (pstRow->FileLength == 0 || (unlink(UPDATE_TMP_BUSYBOX) != 0 && errno != ENOENT) ||
+        UPDATE_UnpackFile(pszBinFile, pstRow->FileOffset, pstRow->FileLength,
+                          UPDATE_TMP_BUSYBOX) != 0) {
+        UPDATE_LOG("unpack update to %s failed.", UPDATE_TMP_BUSYBOX);
+        return -1;
+    }
+    return 0;
+}
+
+// Appends as much of the text as the 511-character bound leaves room for.
+static void UPDATE_AppendPara(char *pszUpdatePara, const char *pszText)
+{
+    const size_t ulLen = strnlen(pszUpdatePara, UPDATE_PARA_LEN - 1);
+    const size_t ulAdd = std::min(std::strlen(pszText), UPDATE_PARA_LEN - 1 - ulLen);
+    std::memcpy(pszUpdatePara + ulLen, pszText, ulAdd);
+    pszUpdatePara[ulLen + ulAdd] = '\0';
+}
+
+struct UPDATE_TYPE_WORD_S {
+    uint32_t ulType;
+    const char *pszWord;
+};
+
+static const UPDATE_TYPE_WORD_S s_astTypeWords[] = {
+    {UPDATE_TYPE_UIMAGE, "uImage "},
+    {UPDATE_TYPE_PROGRAM, "program "},
+    {UPDATE_TYPE_UBOOT, "uboot "},
+    {UPDATE_TYPE_CONFIG, "config "},
+    {UPDATE_TYPE_ACTIVEX, "activex "},
+    {UPDATE_TYPE_SLAVE_UBOOT, "slaveuboot "},
+    {UPDATE_TYPE_SLAVE_KERNEL, "slavekernel "},
+    {UPDATE_TYPE_SLAVE_PROGRAM, "slaveprogram "},
+    {UPDATE_TYPE_ALL, "all "},
+};
+
+void UPDATE_AppendTypeName(uint32_t ulType, int bStrict, char *pszUpdatePara)
+{
+    for (const UPDATE_TYPE_WORD_S &stRow : s_astTypeWords) {
+        if (stRow.ulType == ulType) {
+            UPDATE_AppendPara(pszUpdatePara, stRow.pszWord);
+            return;
+        }
+    }
+    if (!bStrict) {
+        UPDATE_AppendPara(pszUpdatePara, "all ");
+    }
+}
+
+void UPDATE_AppendOptions(uint16_t usForceFlag, uint16_t usReboot, char *pszUpdatePara)
+{
+    if (usForceFlag == 1) {
+        UPDATE_AppendPara(pszUpdatePara, " -f");
+    }
+    UPDATE_AppendPara(pszUpdatePara, usReboot == 1 ? " -r" : " -w");
+}
+
+void UPDATE_BuildRelocatePara(const UPDATE_PARAM_S *pstParam, const char *pszUnknown,
+                              char *pszUpdatePara)
+{
+    UPDATE_AppendTypeName(pstParam->usUpdateType & ~(uint32_t)UPDATE_TYPE_UPDATE, 1, pszUpdatePara);
+    if (pstParam->usForceFlag == 1) {
+        UPDATE_AppendPara(pszUpdatePara, "-f ");
+    }
+    if (pstParam->usReboot == 0) {
+        UPDATE_AppendPara(pszUpdatePara, "-w ");
+    }
+    UPDATE_AppendPara(pszUpdatePara, pszUnknown);
+}
+
+// Appends the value as one quoted shell word; false when it cannot be quoted.
+static bool UPDATE_AppendWord(std::string &strCmd, const char *pszValue)
+{
+    std::vector<char> vecWord(4 * std::strlen(pszValue) + 3);
+    if (FUNC_QuoteWord(pszValue, vecWord.data(), vecWord.size()) != 0) {
+        return false;
+    }
+    strCmd += ' ';
+    strCmd += vecWord.data();
+    return true;
+}
+
+int UPDATE_LaunchUpdate(const char *pszDir, const char *pszUpdatePara)
+{
+    // chmod, then the updater with the directory and each word of the
+    // parameter text as one shell word each; a line that does not fit is
+    // refused, never run cut.
+    std::string strCmd = "chmod +x " UPDATE_TMP_BUSYBOX "; " UPDATE_TMP_BUSYBOX " update -local";
+    if (!UPDATE_AppendWord(strCmd, pszDir)) {
+        return -1;
+    }
+    const std::string strPara(pszUpdatePara, strnlen(pszUpdatePara, UPDATE_PARA_LEN - 1));
+    size_t ulPos = 0;
+    while ((ulPos = strPara.find_first_not_of(" \t", ulPos)) != std::string::npos) {
+        const size_t ulEnd = std::min(strPara.find_first_of(" \t", ulPos), strPara.size());
+        if (!UPDATE_AppendWord(strCmd, strPara.substr(ulPos, ulEnd - ulPos).c_str())) {
+            return -1;
+        }
+        ulPos = ulEnd;
+    }
+    char szCmd[UPDATE_LAUNCH_CMD_LEN];
+    if (FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s -loop", strCmd.c_str()) != 0) {
+        return -1;
+    }
+    UPDATE_LOG("%s", szCmd);
+    UPDATE_PASS_OUT("Launch update cmd (%s)", szCmd);
+    const int iRet = FUNC_System(szCmd);
+    if (iRet != 0) {
+        UPDATE_PASS_OUT("Launch update cmd (%s) failed", szCmd);
+    }
+    return iRet;
+}
+
+// The CRC sum of a head string: field 3, its first 16 characters, converted
+// as a signed 64-bit decimal number of which the low 32 bits count.
+static uint32_t UPDATE_HeadCrcSum(const char *pszHead)
+{
+    const char *pszEnd = pszHead + strnlen(pszHead, UPDATE_HEAD_STR_LEN);
+    const char *pszField = pszHead;
+    for (int iField = 0; iField < 3; ++iField) {
+        pszField = std::find(pszField, pszEnd, '$');
+        if (pszField == pszEnd) {
+            return 0;
+        }
+        ++pszField;
+    }
+    const size_t ulLen = (size_t)(std::find(pszField, pszEnd, '$') - pszField);
+    const std::string strCrc(pszField, std::min<size_t>(ulLen, 16));
+    return (uint32_t)(uint64_t)std::strtoll(strCrc.c_str(), nullptr, 10);
+}
+
+int RelocateUpdate(UPDATE_PARAM_S *pstParam, const char *pszUnknown)
+{
+    if (pstParam->usTransType > UPDATE_TRANS_URL) {
+        UPDATE_Usage();
+        return -1;
+    }
+    int iRet = UPDATE_CheckParam(pstParam);
+    if (iRet != 0) {
+        UPDATE_LogClose();
+        return iRet;
+    }
+    char szRemoteName[UPDATE_BIN_NAME_LEN] = {0};
+    char szBinFile[UPDATE_BIN_NAME_LEN] = {0};
+    UPDATE_GetBinFileName(pstParam, szRemoteName, szBinFile);
+    iRet = UPDATE_GetRemoteFile(pstParam->usTransType, pstParam->szRemote, pstParam->szUser,
+                                pstParam->szPassword, szRemoteName, pstParam->szUrl);
+    if (iRet != 0) {
+        UPDATE_PASS_OUT("Get File failed.");
+        UPDATE_SetFailed(iRet);
+        return iRet;
+    }
+    std::unique_ptr<UPDATE_FILE_TABLE_S, void (*)(UPDATE_FILE_TABLE_S *)> pstTable(
+        UPDATE_GetFileStruct(szBinFile), UPDATE_FreeFileStruct);
+    if (!pstTable) {
+        UPDATE_PASS_OUT("update failed! please try again!");
+        UPDATE_SetFailed(-1);
+        return -1;
+    }
+    const UPDATE_FILE_STRUCT_S stUpdater = UPDATE_GetFileRow(
+        pstTable.get(), g_pstBoardInfo->astDev[BOARD_SLOT_PROGRAM].ulFileIndex + 4);
+    if (stUpdater.FileLength == 0) {
+        UPDATE_PASS_OUT("RelocateUpdate failed.");
+        UPDATE_SetFailed(0);
+        return -1;
+    }
+
+    // The package's updater runs only from a package verified here, forced or not.
+    char szHead[UPDATE_HEAD_STR_LEN + 1] = {0};
+    bool bCrcOk = false;
+    {
+        UPDATE_FD_GUARD_S stFd{open(szBinFile, O_RDONLY | O_CLOEXEC)};
+        if (stFd.iFd >= 0 && UPDATE_ReadFull(stFd.iFd, szHead, UPDATE_HEAD_STR_LEN) >= 0) {
+            bCrcOk = UPDATE_CheckFileCrc(UPDATE_HeadCrcSum(szHead), szBinFile) == 0;
+        }
+    }
+    if (!bCrcOk) {
+        UPDATE_PASS_OUT("update check crc failed.");
+        UPDATE_RemoveTmpFiles();
+        UPDATE_SetFailed(-4);
+        return -4;
+    }
+    iRet = UPDATE_ReplaceUpdate(&stUpdater, szBinFile);
+    if (iRet != 0) {
+        UPDATE_PASS_OUT("RelocateUpdate failed.");
+        UPDATE_SetFailed(iRet);
+        return iRet;
+    }
+    char szDir[UPDATE_BIN_NAME_LEN] = {0};
+    if (UPDATE_GetPackageDir(szBinFile, szDir, sizeof(szDir)) != 0) {
+        return -1;
+    }
+    char szUpdatePara[UPDATE_PARA_LEN] = {0};
+    UPDATE_BuildRelocatePara(pstParam, pszUnknown, szUpdatePara);
+    return UPDATE_LaunchUpdate(szDir, szUpdatePara);
+}
 
 // ==== Version file and device probes ====
 
@@ -2096,11 +2370,302 @@ int UPDATE_CheckUpdateValid(uint16_t usForceFlag, char *pszHead, char *pszCompat
 
 // ==== Component pass ====
 
-int UPDATE_UpdateItem(UPDATE_ITEM_S *, HARD_LINK_INFO_S *) { return UPDATE_NotBuilt("UPDATE_UpdateItem"); }
+#define UPDATE_OEM_DIR "/tmp/oem"
+#define UPDATE_TMP_UPDATE "/tmp/update"
+#define UPDATE_CUSTOM_ZIP "/tmp/custom.zip"
+#define UPDATE_LOGO_NON_NAME "bootlogo_non.gz"
+
+// Writes the sub-image of a board slot: the row line (also on standard
+// output when asked), then the partition writer.
+static int UPDATE_WriteSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool bShowRow)
+{
+    const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[ulSlot];
+    const UPDATE_FILE_STRUCT_S stRow = UPDATE_GetFileRow(pstItem->pstFileStruct, stDev.ulFileIndex);
+    char szName[sizeof(stRow.FileName) + 1];
+    std::memcpy(szName, stRow.FileName, sizeof(stRow.FileName));
+    szName[sizeof(stRow.FileName)] = '\0';
+    if (bShowRow) {
+        UPDATE_PASS_OUT("read FileName:%s, FileLength:%d, FileOffset: %d, FlashOffset:%d", szName,
+                        (int)stRow.FileLength, (int)stRow.FileOffset, (int)stRow.FlashOffset);
+    } else {
+        UPDATE_LOG("read FileName:%s, FileLength:%d, FileOffset: %d, FlashOffset:%d", szName,
+                   (int)stRow.FileLength, (int)stRow.FileOffset, (int)stRow.FlashOffset);
+    }
+    return UPDATE_WriteFlash(stDev.pszDev, pstItem->pszBinFile, g_pstBoardInfo->ulFlashType,
+                             stRow.FileOffset, stRow.FileLength, stRow.FlashOffset);
+}
+
+// The package's updater takes the pass over; its exit status is the result.
+static int UPDATE_HandOver(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink,
+                           const UPDATE_FILE_STRUCT_S *pstUpdater)
+{
+    int iRet = UPDATE_ReplaceUpdate(pstUpdater, pstItem->pszBinFile);
+    if (iRet != 0) {
+        return iRet;
+    }
+    char szUpdatePara[UPDATE_PARA_LEN] = {0};
+    UPDATE_AppendTypeName(pstItem->ulType & ~(uint32_t)UPDATE_TYPE_UPDATE, 0, szUpdatePara);
+    UPDATE_AppendOptions(pstItem->pstParam->usForceFlag, 0, szUpdatePara);
+    UPDATE_PASS_OUT("after encode, szUpdatePara: %s", szUpdatePara);
+
+    char szDir[UPDATE_BIN_NAME_LEN] = {0};
+    if (UPDATE_NeedRelocate(pstItem->pszBinFile) == 1) {
+        UPDATE_PASS_OUT("update relocate %s -> %s", pstItem->pszBinFile, UPDATE_BIN_FILE);
+        std::vector<char> vecWord(4 * std::strlen(pstItem->pszBinFile) + 3);
+        char szCmd[UPDATE_LAUNCH_CMD_LEN];
+        if (FUNC_QuoteWord(pstItem->pszBinFile, vecWord.data(), vecWord.size()) != 0 ||
+            FUNC_FormatCmd(szCmd, sizeof(szCmd), "cp -f %s %s", vecWord.data(),
+                           UPDATE_BIN_FILE) != 0) {
+            return -1;
+        }
+        iRet = FUNC_System(szCmd);
+        if (iRet != 0) {
+            UPDATE_LOG("relocate cmd %s failed.", szCmd);
+            return iRet;
+        }
+        std::strcpy(szDir, "/tmp");
+    } else if (UPDATE_GetPackageDir(pstItem->pszBinFile, szDir, sizeof(szDir)) != 0) {
+        return -1;
+    }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+    std::snprintf(pstLink->szLink, sizeof(pstLink->szLink), "%s/ln%s", szDir,
+                  pstItem->pszFileName);
+    std::snprintf(pstLink->szTarget, sizeof(pstLink->szTarget), "%s/%s", szDir, UPDATE_BIN_NAME);
+#pragma GCC diagnostic pop
+    // A file of the link's name is never replaced, and not moved back later.
+    struct stat stLinkInfo;
+    if (lstat(pstLink->szLink, &stLinkInfo) != 0 && errno == ENOENT) {
+        iRet = UPDATE_CreateHardLink(pstLink);
+        if (iRet != 0) {
+            return iRet;
+        }
+        pstLink->bRename = 1;
+    }
+    UPDATE_SetProgress(20);
+    return UPDATE_LaunchUpdate(szDir, szUpdatePara);
+}
+
+// "/tmp/busybox" for the flash applets: kept when it can run, else a link to
+// "/tmp/update" or a copy of the running executable.
+static int UPDATE_ProvideBusybox(void)
+{
+    if (access(UPDATE_TMP_BUSYBOX, R_OK | X_OK) == 0) {
+        return 0;
+    }
+    char szCmd[UPDATE_LAUNCH_CMD_LEN];
+    if (access(UPDATE_TMP_UPDATE, R_OK | X_OK) == 0) {
+        std::snprintf(szCmd, sizeof(szCmd), "ln -s %s %s", UPDATE_TMP_UPDATE, UPDATE_TMP_BUSYBOX);
+    } else {
+        char szSelf[64] = {0};
+        const ssize_t iLen = readlink("/proc/self/exe", szSelf, sizeof(szSelf));
+        if (iLen < 0 || iLen >= (ssize_t)sizeof(szSelf)) {
+            if (iLen >= 0) {
+                errno = ENAMETOOLONG;
+            }
+            const char *pszErr = std::strerror(errno);
+            UPDATE_PASS_OUT("read update link failed, error: %s", pszErr);
+            return -1;
+        }
+        szSelf[iLen] = '\0';
+        char szWord[4 * sizeof(szSelf) + 3];
+        if (FUNC_QuoteWord(szSelf, szWord, sizeof(szWord)) != 0 ||
+            FUNC_FormatCmd(szCmd, sizeof(szCmd), "cp  -f %s %s", szWord, UPDATE_TMP_BUSYBOX) != 0) {
+            return -1;
+        }
+    }
+    const int iRet = FUNC_System(szCmd);
+    if (iRet != 0) {
+        UPDATE_PASS_OUT("exec cmd %s failed", szCmd);
+    }
+    return iRet;
+}
+
+// Boot logo and customization data of the package; only a failed extraction
+// or a failed boot-logo write ends the pass.
+static int UPDATE_LoadPackageCustom(const UPDATE_ITEM_S *pstItem,
+                                    const UPDATE_FILE_STRUCT_S *pstCustom)
+{
+    const UPDATE_FILE_STRUCT_S stLogo = UPDATE_GetFileRow(
+        pstItem->pstFileStruct, g_pstBoardInfo->astDev[BOARD_SLOT_LOGO_NON].ulFileIndex);
+    const char *const pszLogo = "/tmp/" UPDATE_LOGO_NON_NAME;
+    // A package without its boot-logo row gives no empty logo to write.
+    int iRet = stLogo.FileLength == 0 ? -1
+                                      : UPDATE_UnpackFile(pstItem->pszBinFile, stLogo.FileOffset,
+                                                          stLogo.FileLength, pszLogo);
+    if (iRet != 0) {
+        UPDATE_LOG("update unpack custom file failed.");
+        return iRet;
+    }
+    iRet = FUNC_System("flash_tool w /tmp/" UPDATE_LOGO_NON_NAME);
+    if (iRet != 0) {
+        UPDATE_LOG("UPDATE_LoadLogoFile %s failed.", UPDATE_LOGO_NON_NAME);
+        return iRet;
+    }
+    UPDATE_LOG("update custom file.");
+    iRet = UPDATE_UnpackFile(pstItem->pszBinFile, pstCustom->FileOffset, pstCustom->FileLength,
+                             UPDATE_CUSTOM_ZIP);
+    if (iRet != 0) {
+        UPDATE_LOG("update unpack custom file failed.");
+        return iRet;
+    }
+    UPDATE_LOG("update UPDATE_LoadCustom.");
+    if (UPDATE_LoadCustom(UPDATE_CUSTOM_ZIP) != 0) {
+        UPDATE_LOG("load custom failed.");
+    }
+    return 0;
+}
+
+// Remounts the configuration file system read-only before its erase.
+static void UPDATE_RemountConfig(void)
+{
+    static const char *const s_pszYaffs2 =
+        "mount -o remount,ro -t yaffs2 /dev/mtdblock3 /var/runtime";
+    static const char *const s_pszJffs2 = "mount -o remount,ro -t jffs2 /dev/mtdblock3 /var/runtime";
+    if (UPDATE_IsYaffs2Fs() == 0) {
+        (void)FUNC_System(s_pszYaffs2);
+    } else if (UPDATE_IsJffs2Fs() == 0) {
+        (void)FUNC_System(s_pszJffs2);
+    } else if (UPDATE_IsSquashFs() != 0 || UPDATE_IsUbiRuntime() == 0) {
+        UPDATE_PASS_OUT("remount nothing");
+    } else {
+        (void)FUNC_System(s_pszJffs2);
+    }
+}
+
+// The master's partition steps of an in-process pass, in their order.
+struct UPDATE_PASS_STEP_S {
+    uint32_t ulBit;
+    uint32_t ulSlot;
+    const char *pszAnnounce;
+    const char *pszFailed; // nullptr: a failed write does not end the pass
+    uint32_t ulProgress;
+};
+
+static const UPDATE_PASS_STEP_S s_astPassSteps[] = {
+    {UPDATE_TYPE_UIMAGE, BOARD_SLOT_KERNEL, "update uImage......", "update uImage failed.", 60},
+    {UPDATE_TYPE_PROGRAM, BOARD_SLOT_PROGRAM, "update program......", "update program failed.", 65},
+    {UPDATE_TYPE_TVCONFIG, BOARD_SLOT_TVCONFIG, "update tvconfig......", "update tvconfig failed.",
+     70},
+    {UPDATE_TYPE_ACTIVEX, BOARD_SLOT_ACTIVEX, "update web oem activex & logo......", nullptr, 80},
+    {UPDATE_TYPE_UBOOT, BOARD_SLOT_UBOOT, "loading u-boot.bin....", "update uboot failed.", 85},
+};
+
+static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
+{
+    UPDATE_LoadLanguageCfg();
+    int iRet = UPDATE_ProvideBusybox();
+    if (iRet != 0) {
+        return iRet;
+    }
+    const uint32_t ulProgramRow = g_pstBoardInfo->astDev[BOARD_SLOT_PROGRAM].ulFileIndex;
+    const UPDATE_FILE_STRUCT_S stCustom = UPDATE_GetFileRow(pstItem->pstFileStruct, ulProgramRow + 6);
+    UPDATE_LOG("customization length: %d.", (int)stCustom.FileLength);
+    if (stCustom.FileLength != 0 && (pstItem->ulType & UPDATE_TYPE_UBOOT) == 0) {
+        iRet = UPDATE_LoadPackageCustom(pstItem, &stCustom);
+        if (iRet != 0) {
+            return iRet;
+        }
+    }
+    if ((pstItem->ulType & 0x3fU) != 0) {
+        UPDATE_KillJffs2Gc();
+    }
+
+    for (const UPDATE_PASS_STEP_S &stStep : s_astPassSteps) {
+        if ((pstItem->ulType & stStep.ulBit) != 0) {
+            UPDATE_PASS_OUT("%s", stStep.pszAnnounce);
+            // An absent row has length 0, which the writer refuses: a
+            // requested component that the package lacks fails its step.
+            iRet = UPDATE_WriteSlot(pstItem, stStep.ulSlot, stStep.ulBit == UPDATE_TYPE_UIMAGE);
+            if (iRet != 0 && stStep.pszFailed != nullptr) {
+                UPDATE_LOG("%s", stStep.pszFailed);
+                return iRet;
+            }
+        }
+        UPDATE_SetProgress(stStep.ulProgress);
+    }
+    if ((pstItem->ulType & UPDATE_TYPE_CONFIG) != 0) {
+        UPDATE_PASS_OUT("remount config mtd as read-only");
+        UPDATE_RemountConfig();
+        UPDATE_PASS_OUT("loading config....");
+        (void)UPDATE_WriteSlot(pstItem, BOARD_SLOT_CONFIG, false);
+    }
+    return UPDATE_UpdateSlave(pstItem);
+}
+
+int UPDATE_UpdateItem(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink)
+{
+    pstLink->bRename = 0;
+    const UPDATE_FILE_STRUCT_S stUpdater = UPDATE_GetFileRow(
+        pstItem->pstFileStruct, g_pstBoardInfo->astDev[BOARD_SLOT_PROGRAM].ulFileIndex + 4);
+    const bool bHandOver = (pstItem->ulType & UPDATE_TYPE_UPDATE) != 0 && stUpdater.FileLength != 0;
+
+    // A forced pass is verified all the same before it runs the package's updater.
+    if (pstItem->pstParam->usForceFlag != 1 || bHandOver) {
+        if (UPDATE_CheckFileCrc(pstItem->ulCrcSum, pstItem->pszBinFile) != 0) {
+            UPDATE_PASS_OUT("update check crc failed.");
+            UPDATE_RemoveTmpFiles();
+            return -4;
+        }
+    }
+
+    UPDATE_LOG("rm oem ");
+    char szCmd[UPDATE_LAUNCH_CMD_LEN];
+    std::snprintf(szCmd, sizeof(szCmd), "rm -rf %s", UPDATE_OEM_DIR);
+    const int iRet = FUNC_System(szCmd);
+    if (iRet != 0) {
+        UPDATE_LOG("rm oem : %s failed.", szCmd);
+        return iRet;
+    }
+
+    if (bHandOver) {
+        return UPDATE_HandOver(pstItem, pstLink, &stUpdater);
+    }
+    return UPDATE_WriteInProcess(pstItem);
+}
 
 // ==== Slave-chip parts ====
 
-int UPDATE_UpdateSlave(UPDATE_ITEM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateSlave"); }
+// The slave chip's steps: a step runs when the pass holds one of its bits
+// and the board has the partition.
+struct UPDATE_SLAVE_STEP_S {
+    uint32_t ulBits;
+    uint32_t ulPart;
+    uint32_t ulSlot;
+    const char *pszAnnounce;
+    const char *pszFailed;
+    uint32_t ulProgress; // 0: nothing published after the step
+};
+
+static const UPDATE_SLAVE_STEP_S s_astSlaveSteps[] = {
+    {UPDATE_TYPE_UIMAGE | UPDATE_TYPE_SLAVE_KERNEL, PART_IDX_KERNEL_SLAVE, BOARD_SLOT_SLAVE_KERNEL,
+     "update slave uImage......", "update slave uImage failed.", 90},
+    {UPDATE_TYPE_PROGRAM | UPDATE_TYPE_SLAVE_PROGRAM, PART_IDX_PROGRAM_SLAVE,
+     BOARD_SLOT_SLAVE_PROGRAM, "update slave program......", "update slave program failed.", 95},
+    {UPDATE_TYPE_UBOOT | UPDATE_TYPE_SLAVE_UBOOT, PART_IDX_UBOOT_SLAVE, BOARD_SLOT_SLAVE_UBOOT,
+     "loading slave u-boot.bin....", "update uboot failed.", 0},
+};
+
+int UPDATE_UpdateSlave(UPDATE_ITEM_S *pstItem)
+{
+    const PART_INFO_S *pstParts = g_pstBoardInfo->pstPartTable;
+    for (const UPDATE_SLAVE_STEP_S &stStep : s_astSlaveSteps) {
+        if ((pstItem->ulType & stStep.ulBits) != 0 && pstParts != nullptr &&
+            pstParts[stStep.ulPart].ulSize != 0) {
+            UPDATE_PASS_OUT("%s", stStep.pszAnnounce);
+            const int iRet = UPDATE_WriteSlot(pstItem, stStep.ulSlot, false);
+            if (iRet != 0) {
+                UPDATE_LOG("%s", stStep.pszFailed);
+                return iRet;
+            }
+        }
+        if (stStep.ulProgress != 0) {
+            UPDATE_SetProgress(stStep.ulProgress);
+        }
+    }
+    return 0;
+}
 
 // ==== Customization data ====
 

@@ -122,11 +122,44 @@ int UPDATE_UpdateAllComponents(UPDATE_ITEM_S *pstItem)
 
 // ==== Component pass ====
 
-int UPDATE_UpdateComponent(UPDATE_ITEM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateComponent"); }
+int UPDATE_UpdateComponent(UPDATE_ITEM_S *pstItem)
+{
+    uint32_t ulType = pstItem->ulType;
+    if (ulType == UPDATE_TYPE_ALL) {
+        ulType = g_pstBoardInfo->ulSupportMask & UPDATE_TYPE_ALL;
+    }
+    if ((pstItem->pstParam->usUpdateType & UPDATE_TYPE_UPDATE) != 0) {
+        ulType |= UPDATE_TYPE_UPDATE;
+    }
+    pstItem->ulType = ulType;
+
+    HARD_LINK_INFO_S stLink;
+    std::memset(&stLink, 0, sizeof(stLink));
+    const int iRet = UPDATE_UpdateItem(pstItem, &stLink);
+    // The child removed the package's name; the link puts it back.
+    if (stLink.bRename == 1 && rename(stLink.szLink, stLink.szTarget) != 0) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG("failed to rename %s to %s, error: %s", stLink.szLink, stLink.szTarget, pszErr);
+        UPDATE_LOG_OUT("failed to rename %s to %s, error: %s", stLink.szLink, stLink.szTarget,
+                       pszErr);
+    }
+    return iRet;
+}
 
 // ==== Hard link of the hand-over ====
 
-int UPDATE_CreateHardLink(HARD_LINK_INFO_S *) { return UPDATE_NotBuilt("UPDATE_CreateHardLink"); }
+int UPDATE_CreateHardLink(HARD_LINK_INFO_S *pstLink)
+{
+    // link() never replaces an existing name.
+    if (link(pstLink->szTarget, pstLink->szLink) != 0) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG_OUT("failed to create hard link %s for %s, error %s", pstLink->szLink,
+                       pstLink->szTarget, pszErr);
+        return -1;
+    }
+    UPDATE_LOG("create hard link %s success", pstLink->szLink);
+    return 0;
+}
 
 // ==== Device-capability languages ====
 
