@@ -10,6 +10,7 @@ echo "=== /bin/update -tftp 127.0.0.1 all" > /dev/console
 	tee $RIG_OUT/update.out > /dev/console
 rig_wait_signals 3 TERM 5
 {
+	echo
 	echo "=== exit status $(cat $RIG_OUT/update.status)"
 	echo "=== reboot record (signals to process 1, then /proc/rmc/test)"
 	cat $RIG_STATE/signals

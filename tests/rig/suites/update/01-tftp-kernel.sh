@@ -20,8 +20,8 @@ check_eq "program partition not touched" "$(ff_hex 16)" "$(flash_hex /dev/mtd5 0
 check_eq "nothing else written" "" "$(rig_calls nandwrite_mboot)$(rig_calls ubiupdatevol)"
 check_grep "main application stopped" '^daemon [0-9]* ended by signal 15$' $RIG_STATE/procs.log
 check_grep "core stopped" '^core [0-9]* ended by signal 15$' $RIG_STATE/procs.log
-check_grep "kernel announced" '^update uImage......$' $RIG_LAST_OUT
-check_grep "slave kernel announced" '^update slave uImage......$' $RIG_LAST_OUT
+check_grep "kernel announced" 'update uImage\.\.\.\.\.\.' $RIG_LAST_OUT
+check_grep "slave kernel announced" 'update slave uImage\.\.\.\.\.\.' $RIG_LAST_OUT
 check_grep "reboot announced" 'Update success. System reboot now...' $RIG_LAST_OUT
 check_nogrep "the first process reports no success" 'success!' $RIG_LAST_OUT
 check_reboot

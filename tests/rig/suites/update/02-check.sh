@@ -5,12 +5,13 @@
 rig_need_update
 for case in "good.bin 0" "badcrc.bin 252" "otherboard.bin 253" "notnewer.bin 254"; do
 	set -- $case
-	rm -f $RIG_STATE/signals /tmp/Program.bin
+	rig_clear_records
+	rm -f /tmp/Program.bin
 	cp $RIG_FILES/$1 /srv/tftp/Program.bin
 	rig_update -tftp 127.0.0.1 -check
 	check_eq "$1: exit status" $2 "$RIG_STATUS"
 	check_eq "$1: nothing written" "" "$(rig_calls nandwrite)"
-	check "$1: no reboot" test ! -s $RIG_STATE/signals
+	check_eq "$1: no reboot" "" "$(rig_signals)$(rig_rmc)"
 	if [ $2 = 0 ]; then
 		check_same "$1: package kept" /srv/tftp/Program.bin /tmp/Program.bin
 	else
@@ -21,4 +22,3 @@ for case in "good.bin 0" "badcrc.bin 252" "otherboard.bin 253" "notnewer.bin 254
 done
 check_grep "the CRC failure is reported" '^update check crc failed.$' $RIG_OUT/update.2.out
 check_grep "tftp stops the main application all the same" '^daemon [0-9]* ended by signal 15$' $RIG_STATE/procs.log
-check_eq "nothing to /proc/rmc/test" "" "$(rig_rmc)"

@@ -26,7 +26,8 @@ check_eq "confirmed: no customization in a boot-loader pass" "" "$(rig_calls fla
 check_grep "confirmed: the child's success report" '^update uboot success!$' $RIG_LAST_OUT
 check_no_reboot "confirmed"
 
-rm -rf $RIG_STATE/calls $RIG_STATE/calls.log /tmp/busybox
+rig_clear_records
+rm -f /tmp/busybox
 rig_update_answer 'n\r' -tftp 127.0.0.1 u-boot -wait
 check_eq "refused: the child's status -1" 255 "$RIG_STATUS"
 check_grep "refused: the child quits" 'user quit updating u-boot.bin!' $RIG_LAST_OUT

@@ -1,6 +1,6 @@
 # needs: update
 # "-force" writes a package that is not newer than the installed software
-# (02-check shows its refusal without "-force").
+# (update/02-check shows its refusal without "-force").
 rig_need_update
 P=/srv/tftp/Program.bin
 cp $RIG_FILES/same.bin $P
