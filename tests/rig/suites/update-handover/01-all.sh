@@ -26,8 +26,7 @@ check_row "slave kernel partition holds row 12" /dev/mtd10 $P 12
 check_row "slave program partition holds row 13" /dev/mtd11 $P 13
 check_eq "the child's success report, once" 1 "$(grep -c '^update all success!$' $RIG_LAST_OUT)"
 check_grep "reboot announced" 'Update success. System reboot now...' $RIG_LAST_OUT
-check_reboot
-check_eq "only the first process rebooted" 3 "$(grep -c ' sigTERM ' $RIG_STATE/signals)"
+check_reboot "one reboot, by the first process"
 check_update_record RIG7B01 RIG7B03
 check_progress 100
 check "package removed" test ! -e /tmp/Program.bin
