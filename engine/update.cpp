@@ -1921,7 +1921,8 @@ static bool UPDATE_AppendWord(std::string &strCmd, const char *pszValue)
     return true;
 }
 
-int UPDATE_LaunchUpdate(const char *pszDir, const char *pszUpdatePara)
+int UPDATE_FormatLaunchCmd(const char *pszDir, const char *pszUpdatePara, char *pszCmd,
+                           size_t ulSize)
 {
     // chmod, then the updater with the directory and each word of the
     // parameter text as one shell word each; a line that does not fit is
@@ -1939,8 +1940,13 @@ int UPDATE_LaunchUpdate(const char *pszDir, const char *pszUpdatePara)
         }
         ulPos = ulEnd;
     }
+    return FUNC_FormatCmd(pszCmd, ulSize, "%s -loop", strCmd.c_str());
+}
+
+int UPDATE_LaunchUpdate(const char *pszDir, const char *pszUpdatePara)
+{
     char szCmd[UPDATE_LAUNCH_CMD_LEN];
-    if (FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s -loop", strCmd.c_str()) != 0) {
+    if (UPDATE_FormatLaunchCmd(pszDir, pszUpdatePara, szCmd, sizeof(szCmd)) != 0) {
         return -1;
     }
     UPDATE_LOG("%s", szCmd);

@@ -152,6 +152,10 @@ void UPDATE_AppendOptions(uint16_t usForceFlag, uint16_t usReboot, char *pszUpda
 void UPDATE_BuildRelocatePara(const UPDATE_PARAM_S *pstParam, const char *pszUnknown,
                               char *pszUpdatePara);
 int UPDATE_LaunchUpdate(const char *pszDir, const char *pszUpdatePara);
+// The launch command into a buffer of ulSize bytes: 0, or -1 with a message
+// when a word cannot be quoted or the line does not fit.
+int UPDATE_FormatLaunchCmd(const char *pszDir, const char *pszUpdatePara, char *pszCmd,
+                           size_t ulSize);
 int RelocateUpdate(UPDATE_PARAM_S *pstParam, const char *pszUnknown);
 
 // ==== Version file and device probes ====
