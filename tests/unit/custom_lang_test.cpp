@@ -9,28 +9,13 @@
 
 #include "update.h"
 #include "update_comm.h"
+#include "custom_testutil.h"
 #include "ver_fixture.h"
 
 namespace {
 
 // Stands in every output word that a call must leave untouched.
 constexpr uint32_t kUntouched = 0xa5a5a5a5U;
-
-std::string FileBytes(const std::string &strPath)
-{
-    std::string strText;
-    FILE *pstFile = std::fopen(strPath.c_str(), "rb");
-    if (pstFile == nullptr) {
-        return "<missing>";
-    }
-    char szBuf[512];
-    size_t ulGot;
-    while ((ulGot = std::fread(szBuf, 1, sizeof(szBuf), pstFile)) > 0) {
-        strText.append(szBuf, ulGot);
-    }
-    std::fclose(pstFile);
-    return strText;
-}
 
 // Each fragment in the text, in the given order.
 void ExpectInOrder(const std::string &strText, const std::vector<std::string> &vecFragments)
@@ -278,11 +263,11 @@ TEST(CustomLangCfg, FileBytes)
         std::string strPath = stScratch.Path("cfginfo.txt");
         stScratch.Write("cfginfo.txt", "older and longer content than any of the cases above, to be emptied");
         EXPECT_EQ(UPDATE_WriteLanguageCfg(strPath.c_str(), stCase.aulSet, stCase.ucId), 0);
-        EXPECT_EQ(FileBytes(strPath), stCase.pszBytes);
+        EXPECT_EQ(CustomReadFile(strPath), stCase.pszBytes);
     }
     const uint32_t aulSet[4] = {3, 0, 0, 0};
     ASSERT_EQ(UPDATE_WriteLanguageCfg(stScratch.Path("cfginfo.txt").c_str(), aulSet, 1), 0);
-    EXPECT_EQ(FileBytes(stScratch.Path("cfginfo.txt")).size(), 74U);
+    EXPECT_EQ(CustomReadFile(stScratch.Path("cfginfo.txt")).size(), 74U);
 }
 
 TEST(CustomLangCfg, FileCannotBeCreated)

@@ -19,6 +19,7 @@
 #include "update.h"
 #include "update_comm.h"
 #include "update_flash.h"
+#include "custom_testutil.h"
 #include "ver_fixture.h"
 
 namespace {
@@ -28,22 +29,6 @@ const char *const kLockFile = "/tmp/custom_load_test.lock";
 const char *const kTmpPaths[] = {"/tmp/oem", "/tmp/custom.zip", "/tmp/cfginfo.txt",
                                  "/tmp/bootlogo_non.gz", "/tmp/res_compress.tar.gz",
                                  "/tmp/custom_top_member.txt"};
-
-std::string ReadFile(const std::string &strPath)
-{
-    std::string strText;
-    FILE *pstFile = std::fopen(strPath.c_str(), "rb");
-    if (pstFile == nullptr) {
-        return "<missing>";
-    }
-    char szBuf[4096];
-    size_t ulGot;
-    while ((ulGot = std::fread(szBuf, 1, sizeof(szBuf), pstFile)) > 0) {
-        strText.append(szBuf, ulGot);
-    }
-    std::fclose(pstFile);
-    return strText;
-}
 
 std::string FindOnPath(const char *pszTool)
 {
@@ -209,7 +194,7 @@ protected:
     std::vector<std::string> Calls() const
     {
         std::vector<std::string> vecCalls;
-        std::string strAll = ReadFile(m_stScratch.Path("calls"));
+        std::string strAll = CustomReadFile(m_stScratch.Path("calls"));
         if (strAll == "<missing>") {
             return vecCalls;
         }
@@ -223,7 +208,7 @@ protected:
     }
 
     // The file the N-th call (from 1) was given, as it was at that moment.
-    std::string Seen(int iCall) const { return ReadFile(m_stScratch.Path("seen." + std::to_string(iCall))); }
+    std::string Seen(int iCall) const { return CustomReadFile(m_stScratch.Path("seen." + std::to_string(iCall))); }
 
     VerScratch m_stScratch;
     VerLogCapture m_stLog;
@@ -279,7 +264,7 @@ TEST_F(CustomToolsTest, AdaptManuInfoReplacesIdentityLines)
         m_stScratch.Write("adapted.txt", "stale content that must go");
         std::string strDst = m_stScratch.Path("adapted.txt");
         EXPECT_EQ(UPDATE_AdaptManuInfo(m_stScratch.Path("manuinfo.txt").c_str(), strDst.c_str()), 0);
-        EXPECT_EQ(ReadFile(strDst), stCase.strExpected);
+        EXPECT_EQ(CustomReadFile(strDst), stCase.strExpected);
     }
 }
 
@@ -389,17 +374,17 @@ TEST_F(CustomToolsTest, LoadCustom)
             // What each tool got: the adapted manufacturing lines, the
             // archive's files, the archive's boot logo in place of the package's.
             EXPECT_EQ(Seen(1), strManuAdapted);
-            EXPECT_EQ(ReadFile("/tmp/oem/manuinfo.txt"), strManu);
+            EXPECT_EQ(CustomReadFile("/tmp/oem/manuinfo.txt"), strManu);
             EXPECT_EQ(Seen(2), strCfg);
             EXPECT_EQ(Seen(3), strLogo);
             EXPECT_FALSE(std::filesystem::exists("/tmp/oem/bootlogo_non.gz"));
-            EXPECT_EQ(ReadFile("/tmp/bootlogo_non.gz"), strLogo);
+            EXPECT_EQ(CustomReadFile("/tmp/bootlogo_non.gz"), strLogo);
             EXPECT_EQ(std::system("tar tzf /tmp/res_compress.tar.gz | grep -qx res.zip"), 0);
-            EXPECT_EQ(Seen(4), ReadFile("/tmp/res_compress.tar.gz"));
+            EXPECT_EQ(Seen(4), CustomReadFile("/tmp/res_compress.tar.gz"));
         }
         if (std::string(stCase.pszName) == "members at the top") {
-            EXPECT_EQ(ReadFile("/tmp/custom_top_member.txt"), "x");
-            EXPECT_EQ(ReadFile("/tmp/bootlogo_non.gz"), "logo of the package");
+            EXPECT_EQ(CustomReadFile("/tmp/custom_top_member.txt"), "x");
+            EXPECT_EQ(CustomReadFile("/tmp/bootlogo_non.gz"), "logo of the package");
         }
     }
 }
