@@ -33,6 +33,8 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <vector>
+#include <atomic>
+#include <termios.h>
 
 int UPDATE_NotBuilt(const char *pszWhat)
 {
@@ -985,13 +987,257 @@ void *UPDATE_LoadUpdate(void *pvParam)
 
 char g_szConfirmAnswer[512];
 
-int UPDATE_ConfirmUboot(void) { return UPDATE_NotBuilt("UPDATE_ConfirmUboot"); }
-int UPDATE_ReadAnswer(char *) { return UPDATE_NotBuilt("UPDATE_ReadAnswer"); }
+#define UPDATE_ANSWER_MAX 511
+
+// The attributes to put back while the prompt holds the terminal in raw mode,
+// also when the process ends meanwhile (the watch loop may end the run).
+static struct termios s_stPromptSaved;
+static std::atomic<int> s_iPromptRaw{0};
+
+static void UPDATE_RestorePrompt(void)
+{
+    if (s_iPromptRaw.exchange(0, std::memory_order_acq_rel) != 0) {
+        (void)tcsetattr(STDIN_FILENO, TCSANOW, &s_stPromptSaved);
+    }
+}
+
+static void UPDATE_RestorePromptAtExit(void)
+{
+    UPDATE_RestorePrompt();
+}
+
+int UPDATE_ConfirmUboot(void)
+{
+    static std::atomic<int> s_iAtExit{0};
+    if (s_iAtExit.exchange(1) == 0) {
+        (void)std::atexit(UPDATE_RestorePromptAtExit);
+    }
+
+    struct termios stSaved;
+    std::memset(&stSaved, 0, sizeof(stSaved));
+    const bool bSaved = tcgetattr(STDIN_FILENO, &stSaved) == 0;
+    struct termios stWork = stSaved;
+    stWork.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
+
+    std::printf("%s", "\r\nplease make sure the device will not be powered off or rebooted while updating!");
+    std::printf("%s", "\r\nplease confirm (y/n):");
+    std::fflush(stdout);
+
+    if (bSaved) {
+        s_stPromptSaved = stSaved;
+        s_iPromptRaw.store(1, std::memory_order_release);
+    }
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &stWork) != 0) {
+        UPDATE_LOG("Set Attributes First Failed!\n");
+    }
+    cfmakeraw(&stWork);
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &stWork) != 0) {
+        UPDATE_LOG("Set Attributes Second Failed!\n");
+    }
+    (void)UPDATE_ReadAnswer(g_szConfirmAnswer);
+    UPDATE_RestorePrompt();
+
+    return (std::strcmp(g_szConfirmAnswer, "yes") == 0 || std::strcmp(g_szConfirmAnswer, "y") == 0)
+               ? 0
+               : -1;
+}
+
+int UPDATE_ReadAnswer(char *pszAnswer)
+{
+    size_t ulLen = 0;
+    bool bEscape = false;
+    bool bBracket = false;
+    for (;;) {
+        // What was echoed reaches the terminal before the next key is read.
+        std::fflush(stdout);
+        unsigned char ucByte = 0;
+        ssize_t iGot = read(STDIN_FILENO, &ucByte, 1);
+        if (iGot < 0 && errno == EINTR) {
+            continue;
+        }
+        if (iGot != 1 || ucByte == '\r') {
+            break;
+        }
+        if (bBracket && ucByte >= 'A' && ucByte <= 'D') {
+            // Last byte of an arrow key.
+            bEscape = false;
+            bBracket = false;
+        } else if (ucByte == '\b') {
+            if (ulLen > 0) {
+                --ulLen;
+                std::fputs("\b \b", stdout);
+            }
+        } else if (ucByte == 27) {
+            bEscape = true;
+        } else if (ucByte == '[') {
+            if (bEscape) {
+                bBracket = true;
+            }
+        } else if (ucByte >= 32 && ucByte <= 126) {
+            if (ulLen < UPDATE_ANSWER_MAX) {
+                std::putchar(ucByte);
+                pszAnswer[ulLen++] = (char)ucByte;
+            }
+        }
+    }
+    pszAnswer[ulLen] = '\0';
+    std::fflush(stdout);
+    return 0;
+}
 
 // ==== Single-image debug road ====
 
-int UPDATE_UpdateImage(UPDATE_PARAM_S *) { return UPDATE_NotBuilt("UPDATE_UpdateImage"); }
-int32_t FUNC_GetFileSize(const char *) { return UPDATE_NotBuilt("FUNC_GetFileSize"); }
+// Image file of each component, in the order in which the requested bits are tried.
+struct UPDATE_DEBUG_IMAGE_S {
+    uint32_t ulBit;
+    uint32_t ulSlot;
+    const char *pszName;
+    const char *pszLocal;
+};
+
+static const UPDATE_DEBUG_IMAGE_S s_astDebugImages[] = {
+    {UPDATE_TYPE_UIMAGE, BOARD_SLOT_KERNEL, "uImage", "/tmp/uImage"},
+    {UPDATE_TYPE_PROGRAM, BOARD_SLOT_PROGRAM, "program.img", "/tmp/program.img"},
+    {UPDATE_TYPE_ACTIVEX, BOARD_SLOT_ACTIVEX, "activex.img", "/tmp/activex.img"},
+    {UPDATE_TYPE_UBOOT, BOARD_SLOT_UBOOT, "u-boot.bin", "/tmp/u-boot.bin"},
+    {UPDATE_TYPE_SLAVE_UBOOT, BOARD_SLOT_SLAVE_UBOOT, "u-boot_slave.bin", "/tmp/u-boot_slave.bin"},
+    {UPDATE_TYPE_SLAVE_KERNEL, BOARD_SLOT_SLAVE_KERNEL, "uImage_slave", "/tmp/uImage_slave"},
+    {UPDATE_TYPE_SLAVE_PROGRAM, BOARD_SLOT_SLAVE_PROGRAM, "program_slave.img",
+     "/tmp/program_slave.img"},
+};
+
+int UPDATE_FormatImageCmd(const UPDATE_PARAM_S *pstParam, const char *pszPassword,
+                          const char *pszSource, const char *pszLocal, char *pszCmd, size_t ulSize)
+{
+    // Each value one quoted word: at most four times its text and the quotes.
+    char szSource[4 * UPDATE_IMAGE_NAME_LEN + 3];
+    char szLocal[4 * UPDATE_IMAGE_NAME_LEN + 3];
+    char szAddr[4 * sizeof(UPDATE_PARAM_S::szRemote) + 3];
+    if (FUNC_QuoteWord(pszSource, szSource, sizeof(szSource)) != 0 ||
+        FUNC_QuoteWord(pszLocal, szLocal, sizeof(szLocal)) != 0 ||
+        FUNC_QuoteWord(pstParam->szRemote, szAddr, sizeof(szAddr)) != 0) {
+        return -1;
+    }
+    if (pstParam->usTransType == UPDATE_TRANS_TFTP) {
+        return FUNC_FormatCmd(pszCmd, ulSize, "tftp -g -r %s -l %s %s -b 8192", szSource, szLocal,
+                              szAddr);
+    }
+    char szUser[4 * sizeof(UPDATE_PARAM_S::szUser) + 3];
+    char szPassword[4 * sizeof(UPDATE_PARAM_S::szPassword) + 3];
+    if (FUNC_QuoteWord(pstParam->szUser, szUser, sizeof(szUser)) != 0 ||
+        FUNC_QuoteWord(pszPassword, szPassword, sizeof(szPassword)) != 0) {
+        return -1;
+    }
+    return FUNC_FormatCmd(pszCmd, ulSize, "ftpget -u %s -p %s %s %s %s", szUser, szPassword, szAddr,
+                          szLocal, szSource);
+}
+
+// Runs the fetch command up to three times; 0 once it succeeded, else -1.
+static int UPDATE_FetchImage(const char *pszCmd, const char *pszShown, const char *pszLocal)
+{
+    UPDATE_LOG("loadinging....\n");
+    UPDATE_LOG("loading cmd: %s\n", pszShown);
+    std::printf("\n");
+    std::fflush(stdout);
+    for (int iTry = 0; iTry < 3; ++iTry) {
+        if (FUNC_System(pszCmd) == 0) {
+            UPDATE_LOG("loading done!\n");
+            return 0;
+        }
+        sleep(1);
+    }
+    // A partial image must not be written by a later run that takes the file as it lies.
+    unlink(pszLocal);
+    UPDATE_LOG_OUT("load image file failed! please try again!\n");
+    return -1;
+}
+
+int UPDATE_UpdateImage(UPDATE_PARAM_S *pstParam)
+{
+    const UPDATE_DEBUG_IMAGE_S *pstImage = nullptr;
+    for (const UPDATE_DEBUG_IMAGE_S &stRow : s_astDebugImages) {
+        if ((pstParam->usUpdateType & stRow.ulBit) != 0) {
+            pstImage = &stRow;
+            break;
+        }
+    }
+    if (pstImage == nullptr) {
+        UPDATE_LOG_OUT("not support this type, please check you param!\n");
+        return -1;
+    }
+    // Without a board record (or a device for the role) the writer refuses.
+    const char *pszDev =
+        (g_pstBoardInfo != nullptr) ? g_pstBoardInfo->astDev[pstImage->ulSlot].pszDev : nullptr;
+    const uint32_t ulFlashType = (g_pstBoardInfo != nullptr) ? g_pstBoardInfo->ulFlashType : 0;
+
+    const bool bRemote =
+        pstParam->usTransType == UPDATE_TRANS_TFTP || pstParam->usTransType == UPDATE_TRANS_FTP;
+    std::string strSource = pstImage->pszName;
+    if (pstParam->usPathGiven == 1) {
+        strSource = std::string(pstParam->szLocalPath, strnlen(pstParam->szLocalPath,
+                                                               sizeof(pstParam->szLocalPath))) +
+                    "/" + pstImage->pszName;
+    }
+    // A cut name would name another file: refused like a failed fetch.
+    if (strSource.size() >= UPDATE_IMAGE_NAME_LEN) {
+        UPDATE_LOG_OUT("image name of %u characters too long (room for %u)\n",
+                       (unsigned)strSource.size(), (unsigned)(UPDATE_IMAGE_NAME_LEN - 1));
+        UPDATE_LOG_OUT("load image file failed! please try again!\n");
+        return -1;
+    }
+    const bool bInPlace = pstParam->usTransType == UPDATE_TRANS_LOCAL ||
+                          (pstParam->usTransType == UPDATE_TRANS_URL && pstParam->usPathGiven == 1);
+    const std::string strLocal = bInPlace ? strSource : std::string(pstImage->pszLocal);
+
+    char szCmd[UPDATE_IMAGE_NAME_LEN] = {0};
+    // The logged form carries the mask for the password (room for a longer mask).
+    char szShown[2 * UPDATE_IMAGE_NAME_LEN] = {0};
+    if (bRemote &&
+        (UPDATE_FormatImageCmd(pstParam, pstParam->szPassword, strSource.c_str(), strLocal.c_str(),
+                               szCmd, sizeof(szCmd)) != 0 ||
+         UPDATE_FormatImageCmd(pstParam, UPDATE_PASSWORD_MASK, strSource.c_str(),
+                               strLocal.c_str(), szShown, sizeof(szShown)) != 0)) {
+        UPDATE_LOG_OUT("load image file failed! please try again!\n");
+        return -1;
+    }
+
+    UPDATE_SetProgress(5);
+    if (g_iCoreKilled == 0) {
+        UPDATE_KillCore();
+    }
+    UPDATE_SetProgress(10);
+
+    if (bRemote && UPDATE_FetchImage(szCmd, szShown, strLocal.c_str()) != 0) {
+        return -1;
+    }
+    UPDATE_SetProgress(40);
+
+    int32_t lSize = FUNC_GetFileSize(strLocal.c_str());
+    if (lSize == -1) {
+        UPDATE_LOG_OUT("update uImage failed.\n");
+        return -1;
+    }
+    int iRet = UPDATE_WriteImageFile(pszDev, strLocal.c_str(), ulFlashType, 0,
+                                     (uint32_t)lSize, 0);
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("update uImage failed.\n");
+    }
+    return iRet;
+}
+
+int32_t FUNC_GetFileSize(const char *pszPath)
+{
+    struct stat stFile;
+    if (stat(pszPath, &stFile) != 0) {
+        return -1;
+    }
+    // A size beyond the result's range is refused rather than given cut.
+    if (stFile.st_size < 0 || (uint64_t)stFile.st_size > (uint64_t)INT32_MAX) {
+        UPDATE_LOG("%s: size of %lld bytes too large\n", pszPath, (long long)stFile.st_size);
+        return -1;
+    }
+    return (int32_t)stFile.st_size;
+}
 
 // ==== Progress record and watch loop ====
 
