@@ -5,13 +5,25 @@
 rig_need_update
 P=/srv/tftp/Program.bin
 cp $RIG_FILES/Program.bin $P
+# the progress file as it changes, sampled five times a second
+(
+	last=""
+	while :; do
+		v=$(cat /tmp/update_rate.log 2>/dev/null)
+		[ -n "$v" ] && [ "$v" != "$last" ] && { echo "$v" >> $RIG_OUT/progress; last=$v; }
+		sleep 0.2
+	done
+) &
+sampler=$!
 echo "=== /bin/update -tftp 127.0.0.1 all" > /dev/console
 { "$UPDATE" -tftp 127.0.0.1 all < /dev/null; echo $? > $RIG_OUT/update.status; } 2>&1 |
 	tee $RIG_OUT/update.out > /dev/console
+kill $sampler
 rig_wait_signals 3 TERM 5
 {
 	echo
 	echo "=== exit status $(cat $RIG_OUT/update.status)"
+	echo "=== progress seen in /tmp/update_rate.log: $(cat $RIG_OUT/progress 2>/dev/null | xargs)"
 	echo "=== reboot record (signals to process 1, then /proc/rmc/test)"
 	cat $RIG_STATE/signals
 	echo "rmc: $(rig_rmc)"
@@ -41,5 +53,6 @@ for part in kernel program ActiveX kernel_slave program_slave; do
 	check_grep "$part holds the package's row" "^$part .*same as package" $RIG_OUT/table
 done
 check_grep "boot loader left alone" '^uboot .*erased' $RIG_OUT/table
+check_eq "progress ends at 100" 100 "$(tail -n 1 $RIG_OUT/progress)"
 check_eq "rebooted" 3 "$(grep -c ' sigTERM ' $RIG_STATE/signals)"
 check_eq "then r to /proc/rmc/test" r "$(rig_rmc)"
