@@ -742,10 +742,6 @@ int UPDATE_EndRun(UPDATE_PARAM_S *pstParam, int iResult)
         }
         UPDATE_Reboot();
     }
-    // The exit status is the low eight bits: a failure must not end as 0.
-    if (iResult != 0 && (iResult & 0xff) == 0) {
-        iResult = -1;
-    }
     return iResult;
 }
 

@@ -15,7 +15,7 @@ python3 "$MKPKG" -o "$NS_STAGE/pkg/otherboard.bin" --board NVR-OTHER --row kerne
 ns_run <<'INNER'
 # The version file lies at /program/.version, which the host lacks: the runs
 # go on in a root of their own, every top-level entry of the host's root
-# bound into it, with /program on a fresh tmpfs.
+# bound into it and a /program of its own.
 if [ -z "$RUN_NEWROOT" ]; then
     root=$NS/root
     mkdir -p "$root"
@@ -40,6 +40,8 @@ printf 'PUB:B0116P05\nNEW:B0116P05\nINN:RIG7B01\nBUILD:2024-01-01 12:00:00\n' > 
 # This shell is process 1: the reboot sequence's SIGTERMs are counted here.
 trap 'echo TERM >> "$NS/term.log"' TERM
 terms() { [ -e "$NS/term.log" ] && wc -l < "$NS/term.log" || echo 0; }
+# 0: no reboot; 3: the reboot sequence ran.
+expect_terms() { [ "$(terms)" -eq "$1" ] || ns_fail "$(terms) SIGTERMs to process 1, expected $1"; }
 
 # The main application was stopped before the first call of the fetch tool.
 killed_before() {
@@ -51,17 +53,20 @@ killed_before() {
 }
 
 # run_update, with this shell waiting so that it can count the SIGTERMs
-# that come meanwhile (each one interrupts the wait).
+# that come meanwhile (each one interrupts the wait and runs the trap); the
+# status comes through a file, whatever the wait returned.
 run_update_counted() {
-    RC=0
     CMDLINE="update $*"
-    timeout 120 "$UPDATE" "$@" > "$OUT" 2> "$ERR" &
+    rm -f "$NS/rc"
+    (
+        timeout 120 "$UPDATE" "$@" > "$OUT" 2> "$ERR"
+        echo $? > "$NS/rc"
+    ) &
     local pid=$!
-    while :; do
-        wait "$pid"
-        RC=$?
-        kill -0 "$pid" 2>/dev/null || break
+    while kill -0 "$pid" 2>/dev/null; do
+        wait "$pid" || true
     done
+    RC=$(cat "$NS/rc" 2>/dev/null || echo 999)
 }
 
 run_reset() {
@@ -98,7 +103,7 @@ expect_out_lacks "reboot"
 expect_out_lacks "done!"
 expect_file_lacks "$NS/calls.log" "killall"
 expect_file_has /var/log/update.log "UPDATE_LoadUpdate"
-[ "$(terms)" -eq 0 ] || ns_fail "rebooted ($(terms) SIGTERMs to process 1)"
+expect_terms 0
 
 # Check-only with a wrong CRC: -4 (exit status 252), the package, the scratch
 # file and the progress file removed, no reboot.
@@ -115,15 +120,23 @@ expect_absent /tmp/Program.bin
 expect_absent /tmp/psResult
 expect_absent /tmp/update_rate.log
 expect_file_lacks "$NS/calls.log" "killall"
-[ "$(terms)" -eq 0 ] || ns_fail "rebooted ($(terms) SIGTERMs to process 1)"
+expect_terms 0
 
 # The updater bit alone ("tvconfig" is not supported on this board): no
 # pass, 99 and 100, "done!", 0; the main application is stopped after the
 # checks; no update record (not a full update); -wait keeps the system up.
+# The package's removal is slowed down: the process must still wait for it.
 run_reset
 cp "$NS/pkg/good.bin" /tmp/Program.bin
 echo 4242 > /tmp/psResult
+cat > "$NS/fake/rm" <<'RM'
+#!/bin/sh
+case "$*" in *"/tmp/Program.bin /tmp/psResult"*) sleep 2 ;; esac
+exec /bin/rm "$@"
+RM
+chmod +x "$NS/fake/rm"
 run_update -local /tmp tvconfig -wait
+/bin/rm -f "$NS/fake/rm"
 expect_rc 0
 expect_out_has "done!"
 expect_out_lacks "update all success!"
@@ -134,35 +147,43 @@ expect_file_has "$NS/calls.log" "killall daemon core"
 expect_absent /tmp/Program.bin
 expect_absent /tmp/psResult
 expect_absent /var/runtime/log/update_record.log
-[ "$(terms)" -eq 0 ] || ns_fail "rebooted ($(terms) SIGTERMs to process 1)"
+expect_terms 0
 # The worker's last line comes before the process ends.
 [ "$(tail -n 1 /var/log/update.log | sed 's/^[^]]*\]//')" = "done!" ] ||
     ns_fail "log does not end with the worker's done!"
 
-# tftp stops the main application before the fetch, also for a check-only
-# run: here the fetch fails (-1, 255), still without a reboot.
+# The same without -wait: "done!" first, then the announcement and the
+# reboot sequence (three SIGTERMs to process 1), exit status 0.
 run_reset
-run_update -tftp 127.0.0.1 all -check
-expect_rc 255
-expect_out_has "load or update failed!err:-1"
-killed_before tftp
-expect_file_has "$NS/calls.log" "tftp -g -r Program.bin -l /tmp/Program.bin 127.0.0.1"
-# ftp likewise.
+cp "$NS/pkg/good.bin" /tmp/Program.bin
+run_update_counted -local /tmp tvconfig
+expect_rc 0
+[ "$(tail -n 2 "$OUT")" = "done!
+Update success. System reboot now..." ] || ns_fail "stdout does not end with done! and the announcement"
+expect_file_has /var/log/update.log "Update success. System reboot now..."
+expect_absent /tmp/Program.bin
+expect_terms 3
+
+# ftp stops the main application before the fetch, also for a check-only
+# run: here the fetch fails (-1, 255), still without a reboot.
 run_reset
 run_update -ftp 127.0.0.1 all -u admin -p secret -check
 expect_rc 255
+expect_out_has "load or update failed!err:-1"
 killed_before ftpget
-expect_file_has "$NS/calls.log" "ftpget "
+expect_terms 0
+
 # A tftp check-only run with a matching CRC: done, the package kept, the main
-# application stopped all the same.
+# application stopped all the same, before the fetch.
 run_reset
 make_tftp_fetch
 run_update -tftp 127.0.0.1 all -check
 expect_rc 0
+killed_before tftp
+expect_file_has "$NS/calls.log" "tftp -g -r Program.bin -l /tmp/Program.bin 127.0.0.1"
 expect_present /tmp/Program.bin
 [ "$(grep -c "killall daemon core" "$NS/calls.log")" -eq 1 ] || ns_fail "main application not stopped exactly once"
-killed_before tftp
-[ "$(terms)" -eq 0 ] || ns_fail "rebooted ($(terms) SIGTERMs to process 1)"
+expect_terms 0
 
 # A failing run with -wait reboots all the same: an incompatible board (-3,
 # exit status 253), found before the main application of a local package is
@@ -178,4 +199,4 @@ expect_out_lacks "success!"
 expect_file_has /var/log/update.log "Update failed. System reboot soon..."
 expect_file_lacks "$NS/calls.log" "killall"
 expect_present /tmp/Program.bin
-[ "$(terms)" -eq 3 ] || ns_fail "$(terms) SIGTERMs to process 1, expected 3"
+expect_terms 3
