@@ -2232,8 +2232,16 @@ int RelocateUpdate(UPDATE_PARAM_S *pstParam, const char *pszUnknown)
     char szRemoteName[UPDATE_BIN_NAME_LEN] = {0};
     char szBinFile[UPDATE_BIN_NAME_LEN] = {0};
     UPDATE_GetBinFileName(pstParam, szRemoteName, szBinFile);
+    // The fetch tools append their errors to the log file, which this road
+    // does not keep: a log file that only their redirection created, empty,
+    // goes again.
+    struct stat stLog;
+    const bool bLogBefore = stat(UPDATE_LOG_PATH, &stLog) == 0;
     iRet = UPDATE_GetRemoteFile(pstParam->usTransType, pstParam->szRemote, pstParam->szUser,
                                 pstParam->szPassword, szRemoteName, pstParam->szUrl);
+    if (!bLogBefore && stat(UPDATE_LOG_PATH, &stLog) == 0 && stLog.st_size == 0) {
+        unlink(UPDATE_LOG_PATH);
+    }
     if (iRet != 0) {
         UPDATE_PASS_OUT("Get File failed.");
         UPDATE_SetFailed(iRet);

@@ -58,7 +58,8 @@ expect_absent /tmp/psResult
 for words in "foo -tftp 127.0.0.1 all" "-flashcp" "-web 127.0.0.1 all"; do
     ns_reset
     run_update $words
-    expect_out_lacks "Usage: update"
+    # Without an address the parameter check of that road prints the usage.
+    case $words in foo*) expect_out_lacks "Usage: update" ;; esac
     expect_absent /tmp/memupdate
     expect_absent /var/log/update.log
     expect_absent /tmp/psResult

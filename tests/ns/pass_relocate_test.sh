@@ -14,10 +14,11 @@ echo "$0" > /run/ns/child.args
 for a in "$@"; do echo "[$a]" >> /run/ns/child.args; done
 exit "${PASS_CHILD_RC:-0}"
 CHILD
-mkdir -p "$NS_STAGE/pkg" "$NS_STAGE/pk g" "$NS_STAGE/bad" "$NS_STAGE/none"
+mkdir -p "$NS_STAGE/pkg" "$NS_STAGE/pk g" "$NS_STAGE/bad" "$NS_STAGE/none" "$NS_STAGE/Program.bin.d"
 python3 "$MKPKG" -o "$NS_STAGE/pkg/Program.bin" --row kernel=random:3000 \
     --row updater="$NS_STAGE/updater.sh" > /dev/null
 cp "$NS_STAGE/pkg/Program.bin" "$NS_STAGE/pk g/Program.bin"
+cp "$NS_STAGE/pkg/Program.bin" "$NS_STAGE/Program.bin.d/Program.bin"
 python3 "$MKPKG" -o "$NS_STAGE/bad/Program.bin" --row kernel=random:3000 \
     --row updater="$NS_STAGE/updater.sh" --wrong-crc > /dev/null
 python3 "$MKPKG" -o "$NS_STAGE/none/Program.bin" --row kernel=random:3000 > /dev/null
@@ -71,6 +72,16 @@ expect_absent /tmp/hit
 expect_absent /tmp/hit2
 expect_absent /tmp/hit3
 
+# A directory whose name holds "Program.bin": the child would open another
+# file than the one verified here, so nothing is launched.
+ns_reset
+rm -f "$NS/child.args"
+run_update -local "$NS/Program.bin.d" all -foo
+expect_rc 255
+expect_out_has "update invalid bin file $NS/Program.bin.d/Program.bin (Program.bin is not its last name)."
+expect_absent "$NS/child.args"
+expect_no_run_files
+
 # The child's exit status is the result.
 for status in 3 252; do
     ns_reset
@@ -119,6 +130,17 @@ run_update -tftp 127.0.0.1
 expect_rc 255
 expect_out_has "Usage: update PROTOCOL"
 expect_file_lacks "$NS/calls.log" "tftp"
+expect_absent /tmp/busybox
+expect_no_run_files
+
+# A fetch that fails ends the road with its result; the fetch tool's error
+# redirection leaves no log file behind.
+ns_reset
+run_update -tftp 127.0.0.1 all -foo
+expect_rc 255
+expect_out_has "Get File failed."
+[ "$(grep -c '^tftp ' "$NS/calls.log")" = 3 ] || ns_fail "not three tftp tries"
+expect_file_has /tmp/update_rate.log "101"
 expect_absent /tmp/busybox
 expect_no_run_files
 
