@@ -997,16 +997,11 @@ static void UPDATE_RestorePrompt(void)
     }
 }
 
-static void UPDATE_RestorePromptAtExit(void)
-{
-    UPDATE_RestorePrompt();
-}
-
 int UPDATE_ConfirmUboot(void)
 {
     static std::atomic<int> s_iAtExit{0};
     if (s_iAtExit.exchange(1) == 0) {
-        (void)std::atexit(UPDATE_RestorePromptAtExit);
+        (void)std::atexit(UPDATE_RestorePrompt);
     }
 
     struct termios stSaved;
