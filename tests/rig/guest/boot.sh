@@ -146,6 +146,7 @@ for name in $RIG_SCENARIOS; do
 	end=$(cut -d' ' -f1 /proc/uptime)
 	echo "$start $end" > "$out/time"
 	cp -a /rig/state "$out/state" 2>/dev/null
+	cp /var/log/update.log "$out/update.log" 2>/dev/null
 	cat /proc/rig/events > "$out/events" 2>/dev/null
 	cat /proc/mtd > "$out/proc_mtd" 2>/dev/null
 	dmesg > "$out/dmesg" 2>/dev/null
