@@ -31,10 +31,10 @@
 #include <curl/curl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <vector>
 #include <atomic>
 #include <termios.h>
+#include <sys/statfs.h>
+#include <vector>
 
 int UPDATE_NotBuilt(const char *pszWhat)
 {
