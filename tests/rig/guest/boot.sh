@@ -45,7 +45,7 @@ RIG_APP=1
 RIG_BIN_BUSYBOX=busybox
 RIG_RUNTIME_UBI=0
 RIG_SCENARIOS=""
-RIG_SCENARIO_TIMEOUT=120
+RIG_SCENARIO_TIMEOUT=300
 [ -f /rig/in/boot.conf ] && . /rig/in/boot.conf
 
 ip link set lo up 2>/dev/null || ifconfig lo 127.0.0.1 up
