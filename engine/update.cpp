@@ -2975,11 +2975,12 @@ void CustomReplaceIdentity(char *pszLine)
 }
 
 // Loads the member pszName of "/tmp/oem" with "flash_tool w" on the file
-// pszWriteName in "/tmp", after the preparing command (pszPrepFmt with
-// pszPrepArg as one quoted word; its result is not looked at). An absent
-// member gives 0 and runs nothing.
+// pszWriteName in "/tmp" (one quoted word when it is formed from the
+// argument), after the preparing command (pszPrepFmt with pszPrepArg as one
+// quoted word; its result is not looked at). An absent member gives 0 and
+// runs nothing.
 int CustomFlashMember(const char *pszName, const char *pszPrepFmt, const char *pszPrepArg,
-                      const char *pszWriteName)
+                      const char *pszWriteName, bool bQuoteWrite)
 {
     std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
     if (access(strMember.c_str(), F_OK) != 0) {
@@ -2992,8 +2993,9 @@ int CustomFlashMember(const char *pszName, const char *pszPrepFmt, const char *p
         (void)std::system(szCmd);
     }
     std::string strWrite = std::string(CUSTOM_UNPACK_DIR) + "/" + pszWriteName;
-    if (FUNC_QuoteWord(strWrite.c_str(), szWord, sizeof(szWord)) != 0 ||
-        FUNC_FormatCmd(szCmd, sizeof(szCmd), "flash_tool w %s", szWord) != 0) {
+    if ((bQuoteWrite && FUNC_QuoteWord(strWrite.c_str(), szWord, sizeof(szWord)) != 0) ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "flash_tool w %s",
+                       bQuoteWrite ? szWord : strWrite.c_str()) != 0) {
         return -1;
     }
     return CustomRunLogged(szCmd);
@@ -3100,7 +3102,8 @@ int UPDATE_LoadCfgInfo(const char *pszFile)
 int UPDATE_LoadLogoFile(const char *pszName)
 {
     std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
-    return CustomFlashMember(pszName, "mv %s " CUSTOM_UNPACK_DIR "/", strMember.c_str(), pszName);
+    return CustomFlashMember(pszName, "mv %s " CUSTOM_UNPACK_DIR "/", strMember.c_str(), pszName,
+                             true);
 }
 
 int UPDATE_LoadResFile(const char *pszName)
@@ -3108,7 +3111,7 @@ int UPDATE_LoadResFile(const char *pszName)
     return CustomFlashMember(pszName,
                              "cd " CUSTOM_OEM_DIR ";tar zcvf " CUSTOM_UNPACK_DIR "/" CUSTOM_RES_PACK
                              " %s;cd -",
-                             pszName, CUSTOM_RES_PACK);
+                             pszName, CUSTOM_RES_PACK, false);
 }
 
 // ==== Language configuration ====

@@ -320,7 +320,9 @@ TEST_F(CustomToolsTest, LoadCustom)
          {"mkdir -p /tmp/oem;unzip '/tmp/custom.zip' -d /tmp .\n",
           "UPDATE_LoadManuInfo file : /tmp/oem/manuinfo.txt.\n",
           "loadtools /tmp/oem/manuinfoTmp.txt ManuInfo\n", "loadtools '/tmp/oem/cfginfo.txt' CfgInfo\n",
-          "flash_tool w '/tmp/bootlogo_non.gz'\n", "flash_tool w '/tmp/res_compress.tar.gz'\n"}},
+          "flash_tool w '/tmp/bootlogo_non.gz'\n",
+          // the packed file's fixed path stands as it is
+          "]flash_tool w /tmp/res_compress.tar.gz\n"}},
         {"every member fails", vecAll, "",
          {{"loadtools", "ManuInfo"}, {"loadtools", "CfgInfo"}, {"flash_tool", "bootlogo_non.gz"},
           {"flash_tool", "res_compress.tar.gz"}},
