@@ -3123,7 +3123,7 @@ int UPDATE_WriteLanguageCfg(const char *pszPath, const uint32_t *pulLangSet, uin
 {
     ProbeFile pstFile(std::fopen(pszPath, "wb"));
     if (!pstFile) {
-        UPDATE_LOG_OUT("Failed to open %s.\n", pszPath);
+        UPDATE_LOG_OUT_NL("Failed to open %s.", pszPath);
         return -1;
     }
     // Every line ends with CR LF; write errors are not looked at.
@@ -3151,7 +3151,7 @@ void UPDATE_LoadLanguageCfgFrom(const char *pszDevcapFile)
     if (UPDATE_GetDevcapLanguageFrom(pszDevcapFile, aulLangSet, &ucCurLang) != 0) {
         return;
     }
-    UPDATE_LOG_OUT("Get xml language default:%u, support:%u,%u,%u,%u.\n", (unsigned)ucCurLang,
+    UPDATE_LOG_OUT_NL("Get xml language default:%u, support:%u,%u,%u,%u.", (unsigned)ucCurLang,
                    (unsigned)aulLangSet[0], (unsigned)aulLangSet[1], (unsigned)aulLangSet[2],
                    (unsigned)aulLangSet[3]);
     if (UPDATE_WriteLanguageCfg(LANG_CFGINFO_FILE, aulLangSet, ucCurLang) != 0) {
@@ -3159,7 +3159,7 @@ void UPDATE_LoadLanguageCfgFrom(const char *pszDevcapFile)
     }
     int iRet = UPDATE_LoadCfgInfo(LANG_CFGINFO_FILE);
     if (iRet != 0) {
-        UPDATE_LOG_OUT("Failed to load %s, %ld.\n", LANG_CFGINFO_FILE, (long)iRet);
+        UPDATE_LOG_OUT_NL("Failed to load %s, %ld.", LANG_CFGINFO_FILE, (long)iRet);
     }
     (void)std::system("rm -f " LANG_CFGINFO_FILE);
 }
