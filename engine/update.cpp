@@ -2998,11 +2998,12 @@ void CustomReplaceIdentity(char *pszLine)
 }
 
 // Loads the member pszName of "/tmp/oem" with "flash_tool w" on the file
-// pszWriteName in "/tmp", after the preparing command (pszPrepFmt with
-// pszPrepArg as one quoted word; its result is not looked at). An absent
-// member gives 0 and runs nothing.
+// pszWriteName in "/tmp" (one quoted word when it is formed from the
+// argument), after the preparing command (pszPrepFmt with pszPrepArg as one
+// quoted word; its result is not looked at). An absent member gives 0 and
+// runs nothing.
 int CustomFlashMember(const char *pszName, const char *pszPrepFmt, const char *pszPrepArg,
-                      const char *pszWriteName)
+                      const char *pszWriteName, bool bQuoteWrite)
 {
     std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
     if (access(strMember.c_str(), F_OK) != 0) {
@@ -3015,8 +3016,9 @@ int CustomFlashMember(const char *pszName, const char *pszPrepFmt, const char *p
         (void)std::system(szCmd);
     }
     std::string strWrite = std::string(CUSTOM_UNPACK_DIR) + "/" + pszWriteName;
-    if (FUNC_QuoteWord(strWrite.c_str(), szWord, sizeof(szWord)) != 0 ||
-        FUNC_FormatCmd(szCmd, sizeof(szCmd), "flash_tool w %s", szWord) != 0) {
+    if ((bQuoteWrite && FUNC_QuoteWord(strWrite.c_str(), szWord, sizeof(szWord)) != 0) ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "flash_tool w %s",
+                       bQuoteWrite ? szWord : strWrite.c_str()) != 0) {
         return -1;
     }
     return CustomRunLogged(szCmd);
@@ -3123,7 +3125,8 @@ int UPDATE_LoadCfgInfo(const char *pszFile)
 int UPDATE_LoadLogoFile(const char *pszName)
 {
     std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
-    return CustomFlashMember(pszName, "mv %s " CUSTOM_UNPACK_DIR "/", strMember.c_str(), pszName);
+    return CustomFlashMember(pszName, "mv %s " CUSTOM_UNPACK_DIR "/", strMember.c_str(), pszName,
+                             true);
 }
 
 int UPDATE_LoadResFile(const char *pszName)
@@ -3131,7 +3134,7 @@ int UPDATE_LoadResFile(const char *pszName)
     return CustomFlashMember(pszName,
                              "cd " CUSTOM_OEM_DIR ";tar zcvf " CUSTOM_UNPACK_DIR "/" CUSTOM_RES_PACK
                              " %s;cd -",
-                             pszName, CUSTOM_RES_PACK);
+                             pszName, CUSTOM_RES_PACK, false);
 }
 
 // ==== Language configuration ====
@@ -3143,7 +3146,7 @@ int UPDATE_WriteLanguageCfg(const char *pszPath, const uint32_t *pulLangSet, uin
 {
     ProbeFile pstFile(std::fopen(pszPath, "wb"));
     if (!pstFile) {
-        UPDATE_LOG_OUT("Failed to open %s.\n", pszPath);
+        UPDATE_LOG_OUT_NL("Failed to open %s.", pszPath);
         return -1;
     }
     // Every line ends with CR LF; write errors are not looked at.
@@ -3171,7 +3174,7 @@ void UPDATE_LoadLanguageCfgFrom(const char *pszDevcapFile)
     if (UPDATE_GetDevcapLanguageFrom(pszDevcapFile, aulLangSet, &ucCurLang) != 0) {
         return;
     }
-    UPDATE_LOG_OUT("Get xml language default:%u, support:%u,%u,%u,%u.\n", (unsigned)ucCurLang,
+    UPDATE_LOG_OUT_NL("Get xml language default:%u, support:%u,%u,%u,%u.", (unsigned)ucCurLang,
                    (unsigned)aulLangSet[0], (unsigned)aulLangSet[1], (unsigned)aulLangSet[2],
                    (unsigned)aulLangSet[3]);
     if (UPDATE_WriteLanguageCfg(LANG_CFGINFO_FILE, aulLangSet, ucCurLang) != 0) {
@@ -3179,7 +3182,7 @@ void UPDATE_LoadLanguageCfgFrom(const char *pszDevcapFile)
     }
     int iRet = UPDATE_LoadCfgInfo(LANG_CFGINFO_FILE);
     if (iRet != 0) {
-        UPDATE_LOG_OUT("Failed to load %s, %ld.\n", LANG_CFGINFO_FILE, (long)iRet);
+        UPDATE_LOG_OUT_NL("Failed to load %s, %ld.", LANG_CFGINFO_FILE, (long)iRet);
     }
     (void)std::system("rm -f " LANG_CFGINFO_FILE);
 }

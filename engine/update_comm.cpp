@@ -224,19 +224,19 @@ int UPDATE_GetDevcapLanguageFrom(const char *pszPath, uint32_t *pulLangSet, uint
     uint32_t ulCurLang = LANG_ID_NONE;
 
     if (access(pszPath, F_OK) != 0) {
-        UPDATE_LOG_OUT("%s inexistence\n", pszPath);
+        UPDATE_LOG_OUT_NL("%s inexistence", pszPath);
         return -1;
     }
     std::unique_ptr<FILE, DevcapFileCloser> pstFile(std::fopen(pszPath, "r"));
     if (!pstFile) {
-        UPDATE_LOG_OUT("Failed to open file(%s)\n", pszPath);
+        UPDATE_LOG_OUT_NL("Failed to open file(%s)", pszPath);
         return -1;
     }
     std::unique_ptr<mxml_node_t, DevcapTreeDeleter> pstTree(
         mxmlLoadFile(nullptr, pstFile.get(), MXML_NO_CALLBACK));
     pstFile.reset();
     if (!pstTree) {
-        UPDATE_LOG_OUT("XmlNode is NULL.\n");
+        UPDATE_LOG_OUT_NL("XmlNode is NULL.");
         return -1;
     }
 
@@ -249,7 +249,7 @@ int UPDATE_GetDevcapLanguageFrom(const char *pszPath, uint32_t *pulLangSet, uint
             XML_ParseU32List(strAttr.data(), LANG_SET_WORDS, aulSet);
         }
     } else {
-        UPDATE_LOG_OUT("A custom node is NULL.\n");
+        UPDATE_LOG_OUT_NL("A custom node is NULL.");
     }
 
     mxml_node_t *pstCur = mxmlFindElement(pstTree.get(), pstTree.get(), "CurLanguage", nullptr,
@@ -260,15 +260,15 @@ int UPDATE_GetDevcapLanguageFrom(const char *pszPath, uint32_t *pulLangSet, uint
             ulCurLang = LangReadU32(pszText) & 0xffU;
         }
     } else {
-        UPDATE_LOG_OUT("Current language node is NULL.\n");
+        UPDATE_LOG_OUT_NL("Current language node is NULL.");
     }
 
     if (ulCurLang == LANG_ID_NONE && IsAllZero(aulSet, LANG_SET_WORDS) == 1) {
-        UPDATE_LOG_OUT("Default and support language are inexistence.\n");
+        UPDATE_LOG_OUT_NL("Default and support language are inexistence.");
         return -1;
     }
     if (LANG_IsSupported(aulSet, (uint8_t)ulCurLang) != 1) {
-        UPDATE_LOG_OUT("Default language(%u) is not in support language(%u/%u/%u/%u).\n",
+        UPDATE_LOG_OUT_NL("Default language(%u) is not in support language(%u/%u/%u/%u).",
                        (unsigned)ulCurLang, (unsigned)aulSet[0], (unsigned)aulSet[1],
                        (unsigned)aulSet[2], (unsigned)aulSet[3]);
         return -1;

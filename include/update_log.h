@@ -24,5 +24,15 @@ void UPDATE_LogClose(void);
         std::fflush(stdout);                                       \
     } while (0)
 
+// A message quoted without a line end: the log line as it is (the next line
+// follows on it), on standard output a line of its own (flushed).
+#define UPDATE_LOG_OUT_NL(...)                                     \
+    do {                                                           \
+        UPDATE_LogLine(__FILE_NAME__, __LINE__, __VA_ARGS__);      \
+        std::printf(__VA_ARGS__);                                  \
+        std::putchar('\n');                                        \
+        std::fflush(stdout);                                       \
+    } while (0)
+
 // Stands in place of every password on a log line or on standard output.
 #define UPDATE_PASSWORD_MASK "******"

@@ -120,6 +120,7 @@ def main():
     if update and not os.access(update, os.X_OK):
         print("rig: program %s not found or not executable; program scenarios skip" % update)
         update = ""
+    update = os.path.abspath(update) if update else ""
 
     results = os.path.abspath(args.results or os.path.join(build, "results", name))
     shutil.rmtree(results, ignore_errors=True)

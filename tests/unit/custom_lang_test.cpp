@@ -158,9 +158,9 @@ TEST(CustomDevcap, ReadsLanguages)
                            "<DevCap>\n <Sys><ACustomCfg Vendor=\"x\" SupportLanguage=\"3,0,0,0\"/>"
                            "</Sys>\n <Ui><CurLanguage> 1 </CurLanguage></Ui>\n</DevCap>\n";
     const Case astCases[] = {
-        {"missing", nullptr, -1, {}, 0, {"devcap.xml inexistence\n"}, nullptr},
-        {"not xml", "no document here", -1, {}, 0, {"XmlNode is NULL.\n"}, nullptr},
-        {"two roots", "<a/><ACustomCfg/>", -1, {}, 0, {"XmlNode is NULL.\n"}, nullptr},
+        {"missing", nullptr, -1, {}, 0, {"devcap.xml inexistence"}, nullptr},
+        {"not xml", "no document here", -1, {}, 0, {"XmlNode is NULL."}, nullptr},
+        {"two roots", "<a/><ACustomCfg/>", -1, {}, 0, {"XmlNode is NULL."}, nullptr},
         {"basic", strBasic.c_str(), 0, {3, 0, 0, 0}, 1, {}, "NULL"},
         {"full words",
          "<D><ACustomCfg SupportLanguage=\"4294967295,15,0,0\"/><CurLanguage>0</CurLanguage></D>", 0,
@@ -173,7 +173,7 @@ TEST(CustomDevcap, ReadsLanguages)
          "<CurLanguage>1</CurLanguage><CurLanguage>0</CurLanguage></D>",
          0, {2, 0, 0, 0}, 1, {}, nullptr},
         {"id 200", "<D><ACustomCfg SupportLanguage=\"3,0,0,0\"/><CurLanguage>200</CurLanguage></D>",
-         -1, {}, 0, {"Default language(200) is not in support language(3/0/0/0).\n"}, nullptr},
+         -1, {}, 0, {"Default language(200) is not in support language(3/0/0/0)."}, nullptr},
         {"id text 256 wraps to 0",
          "<D><ACustomCfg SupportLanguage=\"1\"/><CurLanguage>256</CurLanguage></D>", 0, {1, 0, 0, 0},
          0, {}, nullptr},
@@ -182,29 +182,29 @@ TEST(CustomDevcap, ReadsLanguages)
          0, {}, nullptr},
         {"id -1 is 255",
          "<D><ACustomCfg SupportLanguage=\"1\"/><CurLanguage>-1</CurLanguage></D>", -1, {}, 0,
-         {"Default language(255) is not in support language(1/0/0/0).\n"}, nullptr},
+         {"Default language(255) is not in support language(1/0/0/0)."}, nullptr},
         {"double comma", "<D><ACustomCfg SupportLanguage=\"1,,2\"/><CurLanguage>0</CurLanguage></D>",
          0, {1, 2, 0, 0}, 0, {}, nullptr},
         {"six pieces",
          "<D><ACustomCfg SupportLanguage=\"1,2,3,4,5,6\"/><CurLanguage>0</CurLanguage></D>", 0,
          {1, 2, 3, 4}, 0, {}, nullptr},
         {"no custom node", "<D><CurLanguage>1</CurLanguage></D>", -1, {}, 0,
-         {"A custom node is NULL.\n", "Default language(1) is not in support language(0/0/0/0).\n"},
+         {"A custom node is NULL.", "Default language(1) is not in support language(0/0/0/0)."},
          nullptr},
         {"custom node is the root", "<ACustomCfg SupportLanguage=\"2\"><CurLanguage>1</CurLanguage></ACustomCfg>",
          -1, {}, 0,
-         {"A custom node is NULL.\n", "Default language(1) is not in support language(0/0/0/0).\n"},
+         {"A custom node is NULL.", "Default language(1) is not in support language(0/0/0/0)."},
          nullptr},
         {"neither", "<D><Other/></D>", -1, {}, 0,
-         {"A custom node is NULL.\n", "Current language node is NULL.\n",
-          "Default and support language are inexistence.\n"},
+         {"A custom node is NULL.", "Current language node is NULL.",
+          "Default and support language are inexistence."},
          nullptr},
         {"no attribute", "<D><ACustomCfg/><CurLanguage>0</CurLanguage></D>", -1, {}, 0,
-         {"Default language(0) is not in support language(0/0/0/0).\n"}, "custom node"},
+         {"Default language(0) is not in support language(0/0/0/0)."}, "custom node"},
         {"empty current", "<D><ACustomCfg SupportLanguage=\"3\"/><CurLanguage></CurLanguage></D>",
-         -1, {}, 0, {"Default language(255) is not in support language(3/0/0/0).\n"}, nullptr},
+         -1, {}, 0, {"Default language(255) is not in support language(3/0/0/0)."}, nullptr},
         {"empty set, no current", "<D><ACustomCfg SupportLanguage=\"0,0\"/><CurLanguage/></D>", -1,
-         {}, 0, {"Default and support language are inexistence.\n"}, nullptr},
+         {}, 0, {"Default and support language are inexistence."}, nullptr},
     };
     for (const Case &stCase : astCases) {
         SCOPED_TRACE(stCase.pszName);
@@ -277,7 +277,11 @@ TEST(CustomLangCfg, FileCannotBeCreated)
     const uint32_t aulSet[4] = {3, 0, 0, 0};
     std::string strPath = stScratch.Path("no/such/dir/cfginfo.txt");
     EXPECT_EQ(UPDATE_WriteLanguageCfg(strPath.c_str(), aulSet, 1), -1);
-    EXPECT_NE(stLog.Text().find("Failed to open " + strPath + ".\n"), std::string::npos);
+    // Quoted without a line end: the log ends right after the message.
+    const std::string strText = stLog.Text();
+    const std::string strWant = "Failed to open " + strPath + ".";
+    ASSERT_GE(strText.size(), strWant.size());
+    EXPECT_EQ(strText.substr(strText.size() - strWant.size()), strWant);
 }
 
 TEST(CustomLoad, AbsentFilesRunNothing)

@@ -320,7 +320,9 @@ TEST_F(CustomToolsTest, LoadCustom)
          {"mkdir -p /tmp/oem;unzip '/tmp/custom.zip' -d /tmp .\n",
           "UPDATE_LoadManuInfo file : /tmp/oem/manuinfo.txt.\n",
           "loadtools /tmp/oem/manuinfoTmp.txt ManuInfo\n", "loadtools '/tmp/oem/cfginfo.txt' CfgInfo\n",
-          "flash_tool w '/tmp/bootlogo_non.gz'\n", "flash_tool w '/tmp/res_compress.tar.gz'\n"}},
+          "flash_tool w '/tmp/bootlogo_non.gz'\n",
+          // the packed file's fixed path stands as it is
+          "]flash_tool w /tmp/res_compress.tar.gz\n"}},
         {"every member fails", vecAll, "",
          {{"loadtools", "ManuInfo"}, {"loadtools", "CfgInfo"}, {"flash_tool", "bootlogo_non.gz"},
           {"flash_tool", "res_compress.tar.gz"}},
@@ -413,17 +415,17 @@ TEST_F(CustomToolsTest, LanguageConfiguration)
         {"example", "<D><ACustomCfg SupportLanguage=\"3,0,0,0\"/><CurLanguage>1</CurLanguage></D>", 0,
          {"loadtools /tmp/cfginfo.txt CfgInfo"},
          "@@\r\nE_CONFIG_VER:1.00\r\nDEFAULT_LANGUAGE:EN\r\nSUPPORT_LANGUAGE:3,0,0,0\r\n$$\r\n",
-         {"Get xml language default:1, support:3,0,0,0.\n", "loadtools '/tmp/cfginfo.txt' CfgInfo\n"}},
+         {"Get xml language default:1, support:3,0,0,0.", "loadtools '/tmp/cfginfo.txt' CfgInfo\n"}},
         {"id without a row", "<D><ACustomCfg SupportLanguage=\"0,256\"/><CurLanguage>40</CurLanguage></D>",
          0, {"loadtools /tmp/cfginfo.txt CfgInfo"},
          "@@\r\nE_CONFIG_VER:1.00\r\nSUPPORT_LANGUAGE:0,100,0,0\r\n$$\r\n",
-         {"Get xml language default:40, support:0,256,0,0.\n"}},
+         {"Get xml language default:40, support:0,256,0,0."}},
         {"load fails", "<D><ACustomCfg SupportLanguage=\"1\"/><CurLanguage>0</CurLanguage></D>", 3,
          {"loadtools /tmp/cfginfo.txt CfgInfo"},
          "@@\r\nE_CONFIG_VER:1.00\r\nDEFAULT_LANGUAGE:ZH\r\nSUPPORT_LANGUAGE:1,0,0,0\r\n$$\r\n",
-         {"Failed to load /tmp/cfginfo.txt, 3.\n"}},
+         {"Failed to load /tmp/cfginfo.txt, 3."}},
         {"not supported", "<D><ACustomCfg SupportLanguage=\"3\"/><CurLanguage>200</CurLanguage></D>", 0,
-         {}, "", {"Default language(200) is not in support language(3/0/0/0).\n"}},
+         {}, "", {"Default language(200) is not in support language(3/0/0/0)."}},
     };
     for (const Case &stCase : astCases) {
         SCOPED_TRACE(stCase.pszName);

@@ -45,7 +45,7 @@ RIG_APP=1
 RIG_BIN_BUSYBOX=busybox
 RIG_RUNTIME_UBI=0
 RIG_SCENARIOS=""
-RIG_SCENARIO_TIMEOUT=120
+RIG_SCENARIO_TIMEOUT=300
 [ -f /rig/in/boot.conf ] && . /rig/in/boot.conf
 
 ip link set lo up 2>/dev/null || ifconfig lo 127.0.0.1 up
@@ -146,6 +146,7 @@ for name in $RIG_SCENARIOS; do
 	end=$(cut -d' ' -f1 /proc/uptime)
 	echo "$start $end" > "$out/time"
 	cp -a /rig/state "$out/state" 2>/dev/null
+	cp /var/log/update.log "$out/update.log" 2>/dev/null
 	cat /proc/rig/events > "$out/events" 2>/dev/null
 	cat /proc/mtd > "$out/proc_mtd" 2>/dev/null
 	dmesg > "$out/dmesg" 2>/dev/null

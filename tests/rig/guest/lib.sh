@@ -151,6 +151,11 @@ rig_rmc() { cat /proc/rmc/test 2>/dev/null; }			# bytes written there
 pkg_row() { od -An -tu4 -j $((2052 + $2 * 144 + 128)) -N 8 "$1" | awk '{print $1, $2}'; }
 # make the next COUNT calls of TOOL fail with STATUS (COUNT -1: every call)
 rig_fail_tool() { mkdir -p "$RIG_STATE/fail"; echo "$2 ${3:-1}" > "$RIG_STATE/fail/$1"; }
+# forget the records of the runs so far: signals, tool calls, rmc and NVRAM
+rig_clear_records() {
+	rm -rf "$RIG_STATE/signals" "$RIG_STATE/calls" "$RIG_STATE/calls.log"
+	echo 1 > /proc/rig/reset
+}
 # wait until pid 1 has received N signals of NAME (default 3 TERM), max S s
 rig_wait_signals() {
 	i=0
@@ -162,12 +167,61 @@ rig_wait_signals() {
 
 RIG_NRUN=0
 # rig_update ARGS...: runs the program; its output goes to
-# $RIG_OUT/update.N.out, its exit status to $RIG_STATUS and update.N.status
+# $RIG_OUT/update.N.out, its exit status to $RIG_STATUS and update.N.status;
+# standard input is /dev/null, or the file $RIG_INPUT when set
 rig_update() {
 	RIG_NRUN=$((RIG_NRUN + 1))
 	RIG_LAST_OUT="$RIG_OUT/update.$RIG_NRUN.out"
-	"$UPDATE" "$@" > "$RIG_LAST_OUT" 2>&1 < /dev/null
+	"$UPDATE" "$@" > "$RIG_LAST_OUT" 2>&1 < "${RIG_INPUT:-/dev/null}"
 	RIG_STATUS=$?
 	echo "$RIG_STATUS" > "$RIG_OUT/update.$RIG_NRUN.status"
 	return 0
 }
+# rig_update_answer TEXT ARGS...: rig_update with TEXT (printf format) as
+# its standard input, e.g. the answer "y\r" to a confirmation prompt
+rig_update_answer() {
+	printf "$1" > /tmp/.rig_input
+	shift
+	RIG_INPUT=/tmp/.rig_input rig_update "$@"
+	rm -f /tmp/.rig_input
+}
+
+# ---- whole runs --------------------------------------------------------------
+
+# check_row DESC DEV PKG ROW: DEV holds row ROW of package PKG from its start
+# (bad blocks skipped)
+check_row() {
+	set -- "$1" "$2" "$3" $(pkg_row "$3" "$4")
+	file_range "$3" "$5" "$4" > /tmp/.rig_want
+	flash_read_good "$2" "$4" > /tmp/.rig_got
+	check_same "$1" /tmp/.rig_want /tmp/.rig_got
+	rm -f /tmp/.rig_want /tmp/.rig_got
+}
+# the NAND write command line for row ROW of PKG: nandwrite_cmd OPT DEV PKG ROW FILE
+nandwrite_cmd() { set -- "$@" $(pkg_row "$3" "$4"); echo "nandwrite $1 $2 -g $7 -l $6 -m $5"; }
+# check_reboot [DESC]: the reboot sequence ran: three SIGTERM to process 1,
+# then "r" to /proc/rmc/test
+check_reboot() {
+	rig_wait_signals 3 TERM 5
+	check_eq "${1:+$1: }three SIGTERM to process 1" 3 "$(grep -c ' sigTERM ' $RIG_STATE/signals 2>/dev/null)"
+	check_eq "${1:+$1: }then r to /proc/rmc/test" r "$(rig_rmc)"
+}
+# check_no_reboot [DESC]: no signal to process 1 and nothing to /proc/rmc/test
+check_no_reboot() {
+	sleep 1
+	check_eq "${1:+$1: }no signal to process 1" "" "$(rig_signals)"
+	check_eq "${1:+$1: }nothing written to /proc/rmc/test" "" "$(rig_rmc)"
+}
+# check_update_record PREV NEW: the update record of a full update
+check_update_record() {
+	r=/var/runtime/log/update_record.log
+	check_eq "update record line 1" "Previous Verion: $1" "$(sed -n 1p $r)"
+	check_eq "update record line 2" "Upgraded Verion: $2" "$(sed -n 2p $r)"
+	check_grep "update record line 3 is the date" "^[A-Z][a-z][a-z] [A-Z][a-z][a-z] .* [0-9][0-9]:[0-9][0-9]:[0-9][0-9] .*20[0-9][0-9]$" $r
+	check_eq "update record has three lines" 3 "$(wc -l < $r)"
+}
+# check_progress VALUE: what /tmp/update_rate.log holds (no line end)
+check_progress() { check_eq "progress file" "$1" "$(cat /tmp/update_rate.log 2>/dev/null)"; }
+# check_log DESC TEXT: a line of /var/log/update.log whose message (after the
+# date, time, unit and line) matches TEXT
+check_log() { check_grep "$1" "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9:]*\\[[a-z_]*\\.[a-z]* [0-9]*\\]$2" /var/log/update.log; }
