@@ -141,10 +141,8 @@ int UPDATE_UpdateComponent(UPDATE_ITEM_S *pstItem)
         const char *pszErr = std::strerror(errno);
         // Twice to the log, once to standard output as a line.
         UPDATE_LOG("failed to rename %s to %s, error: %s", stLink.szLink, stLink.szTarget, pszErr);
-        UPDATE_LOG("failed to rename %s to %s, error: %s", stLink.szLink, stLink.szTarget, pszErr);
-        std::printf("failed to rename %s to %s, error: %s\n", stLink.szLink, stLink.szTarget,
-                    pszErr);
-        std::fflush(stdout);
+        UPDATE_LOG_OUT_NL("failed to rename %s to %s, error: %s", stLink.szLink, stLink.szTarget,
+                          pszErr);
     }
     return iRet;
 }
@@ -156,11 +154,8 @@ int UPDATE_CreateHardLink(HARD_LINK_INFO_S *pstLink)
     // link() never replaces an existing name.
     if (link(pstLink->szTarget, pstLink->szLink) != 0) {
         const char *pszErr = std::strerror(errno);
-        UPDATE_LOG("failed to create hard link %s for %s, error %s", pstLink->szLink,
-                   pstLink->szTarget, pszErr);
-        std::printf("failed to create hard link %s for %s, error %s\n", pstLink->szLink,
-                    pstLink->szTarget, pszErr);
-        std::fflush(stdout);
+        UPDATE_LOG_OUT_NL("failed to create hard link %s for %s, error %s", pstLink->szLink,
+                          pstLink->szTarget, pszErr);
         return -1;
     }
     UPDATE_LOG("create hard link %s success", pstLink->szLink);
