@@ -244,14 +244,6 @@ int FUNC_FormatCmd(char *pszBuf, size_t ulSize, const char *pszFmt, ...)
 #define UPDATE_LOG_PATH "/var/log/update.log"
 #define UPDATE_PS_RESULT "/tmp/psResult"
 
-// A message without a line end of its own: logged as it is, printed as a line.
-#define UPDATE_LOG_OUT_LINE(pszMsg)       \
-    do {                                  \
-        UPDATE_LOG("%s", pszMsg);         \
-        std::puts(pszMsg);                \
-        std::fflush(stdout);              \
-    } while (0)
-
 int UPDATE_Main(int argc, char **argv)
 {
     char szUnknown[512];
@@ -336,7 +328,7 @@ int UPDATE_Main(int argc, char **argv)
     if (pstParam->usDebug == 1) {
         iRet = UPDATE_UpdateImage(pstParam.get());
         if (iRet != 0) {
-            UPDATE_LOG_OUT_LINE("load or update failed!");
+            UPDATE_LOG_OUT_NL("load or update failed!");
             pstParam.reset();
             UPDATE_LogClose();
             UPDATE_RemoveTmpFiles();
@@ -345,7 +337,7 @@ int UPDATE_Main(int argc, char **argv)
         }
     } else {
         if (UPDATE_InitProgressMutex() != 0) {
-            UPDATE_LOG_OUT_LINE("Init mutex failed!");
+            UPDATE_LOG_OUT_NL("Init mutex failed!");
             pstParam.reset();
             UPDATE_LogClose();
             UPDATE_Reboot();
@@ -353,7 +345,7 @@ int UPDATE_Main(int argc, char **argv)
         }
         iRet = UPDATE_StartThread(UPDATE_LoadUpdate, pstParam.get());
         if (iRet != 0) {
-            UPDATE_LOG_OUT_LINE("load or update failed!");
+            UPDATE_LOG_OUT_NL("load or update failed!");
             pstParam.reset();
             UPDATE_LogClose();
             UPDATE_Reboot();
@@ -1990,21 +1982,12 @@ int UPDATE_CheckFileCrc(uint32_t ulCrcSum, const char *pszBinFile)
 #define UPDATE_PARA_LEN 512
 #define UPDATE_LAUNCH_CMD_LEN 512
 
-// A message without a line end of its own: logged as it is, printed as a line.
-#define UPDATE_PASS_OUT(...)            \
-    do {                                \
-        UPDATE_LOG(__VA_ARGS__);        \
-        std::printf(__VA_ARGS__);       \
-        std::putchar('\n');             \
-        std::fflush(stdout);            \
-    } while (0)
-
 int UPDATE_CheckFileFs(const char *pszPath)
 {
     struct statfs stFs;
     if (statfs(pszPath, &stFs) != 0) {
         const char *pszErr = std::strerror(errno);
-        UPDATE_PASS_OUT("update check fs of file %s error %s.", pszPath, pszErr);
+        UPDATE_LOG_OUT_NL("update check fs of file %s error %s.", pszPath, pszErr);
         return 0;
     }
     // f_type is a signed word on 32-bit targets: compare its 32 bits.
@@ -2012,7 +1995,7 @@ int UPDATE_CheckFileFs(const char *pszPath)
     if (ulType == UPDATE_TMPFS_MAGIC || ulType == UPDATE_RAMFS_MAGIC) {
         return 1;
     }
-    UPDATE_PASS_OUT("update file %s in fs 0x%lx (neither 0x%lx nor 0x%lx).", pszPath, ulType,
+    UPDATE_LOG_OUT_NL("update file %s in fs 0x%lx (neither 0x%lx nor 0x%lx).", pszPath, ulType,
                     UPDATE_TMPFS_MAGIC, UPDATE_RAMFS_MAGIC);
     return 0;
 }
@@ -2032,12 +2015,12 @@ int UPDATE_GetBinDir(const char *pszBinFile, char *pszDir, uint32_t ulSize)
     }
     const char *pszName = std::strstr(pszBinFile, UPDATE_BIN_NAME);
     if (pszName == nullptr) {
-        UPDATE_PASS_OUT("update invalid bin file %s (no %s).", pszBinFile, UPDATE_BIN_NAME);
+        UPDATE_LOG_OUT_NL("update invalid bin file %s (no %s).", pszBinFile, UPDATE_BIN_NAME);
         return -1;
     }
     const size_t ulLen = (size_t)(pszName - pszBinFile);
     if (ulLen >= ulSize) {
-        UPDATE_PASS_OUT("update invalid bin file %s (unexpected size %u, max %u).", pszBinFile,
+        UPDATE_LOG_OUT_NL("update invalid bin file %s (unexpected size %u, max %u).", pszBinFile,
                         (unsigned)ulLen, (unsigned)(ulSize - 1));
         return -1;
     }
@@ -2059,7 +2042,7 @@ static int UPDATE_GetPackageDir(const char *pszBinFile, char *pszDir, uint32_t u
     }
     const size_t ulDir = std::strcmp(pszDir, ".") == 0 ? 0 : std::strlen(pszDir);
     if (std::strcmp(pszBinFile + ulDir, UPDATE_BIN_NAME) != 0) {
-        UPDATE_PASS_OUT("update invalid bin file %s (%s is not its last name).", pszBinFile,
+        UPDATE_LOG_OUT_NL("update invalid bin file %s (%s is not its last name).", pszBinFile,
                         UPDATE_BIN_NAME);
         return -1;
     }
@@ -2192,10 +2175,10 @@ int UPDATE_LaunchUpdate(const char *pszDir, const char *pszUpdatePara)
         return -1;
     }
     UPDATE_LOG("%s", szCmd);
-    UPDATE_PASS_OUT("Launch update cmd (%s)", szCmd);
+    UPDATE_LOG_OUT_NL("Launch update cmd (%s)", szCmd);
     const int iRet = FUNC_System(szCmd);
     if (iRet != 0) {
-        UPDATE_PASS_OUT("Launch update cmd (%s) failed", szCmd);
+        UPDATE_LOG_OUT_NL("Launch update cmd (%s) failed", szCmd);
     }
     return iRet;
 }
@@ -2236,9 +2219,9 @@ int RelocateUpdate(UPDATE_PARAM_S *pstParam, const char *pszUnknown)
     // The package's updater that does not know the words either would hand
     // them over to itself again, without end.
     if (UPDATE_RunsAsHandedOver() == 1) {
-        UPDATE_PASS_OUT("%s runs as the package's updater: words not handed over again.",
+        UPDATE_LOG_OUT_NL("%s runs as the package's updater: words not handed over again.",
                         UPDATE_TMP_BUSYBOX);
-        UPDATE_PASS_OUT("RelocateUpdate failed.");
+        UPDATE_LOG_OUT_NL("RelocateUpdate failed.");
         UPDATE_SetFailed(0);
         return -1;
     }
@@ -2261,21 +2244,21 @@ int RelocateUpdate(UPDATE_PARAM_S *pstParam, const char *pszUnknown)
         unlink(UPDATE_LOG_PATH);
     }
     if (iRet != 0) {
-        UPDATE_PASS_OUT("Get File failed.");
+        UPDATE_LOG_OUT_NL("Get File failed.");
         UPDATE_SetFailed(iRet);
         return iRet;
     }
     std::unique_ptr<UPDATE_FILE_TABLE_S, void (*)(UPDATE_FILE_TABLE_S *)> pstTable(
         UPDATE_GetFileStruct(szBinFile), UPDATE_FreeFileStruct);
     if (!pstTable) {
-        UPDATE_PASS_OUT("update failed! please try again!");
+        UPDATE_LOG_OUT_NL("update failed! please try again!");
         UPDATE_SetFailed(-1);
         return -1;
     }
     const UPDATE_FILE_STRUCT_S stUpdater = UPDATE_GetFileRow(
         pstTable.get(), g_pstBoardInfo->astDev[BOARD_SLOT_PROGRAM].ulFileIndex + 4);
     if (stUpdater.FileLength == 0) {
-        UPDATE_PASS_OUT("RelocateUpdate failed.");
+        UPDATE_LOG_OUT_NL("RelocateUpdate failed.");
         UPDATE_SetFailed(0);
         return -1;
     }
@@ -2290,14 +2273,14 @@ int RelocateUpdate(UPDATE_PARAM_S *pstParam, const char *pszUnknown)
         }
     }
     if (!bCrcOk) {
-        UPDATE_PASS_OUT("update check crc failed.");
+        UPDATE_LOG_OUT_NL("update check crc failed.");
         UPDATE_RemoveTmpFiles();
         UPDATE_SetFailed(-4);
         return -4;
     }
     iRet = UPDATE_ReplaceUpdate(&stUpdater, szBinFile);
     if (iRet != 0) {
-        UPDATE_PASS_OUT("RelocateUpdate failed.");
+        UPDATE_LOG_OUT_NL("RelocateUpdate failed.");
         UPDATE_SetFailed(iRet);
         return iRet;
     }
@@ -2659,7 +2642,7 @@ static int UPDATE_WriteSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool 
     std::memcpy(szName, stRow.FileName, sizeof(stRow.FileName));
     szName[sizeof(stRow.FileName)] = '\0';
     if (bShowRow) {
-        UPDATE_PASS_OUT("read FileName:%s, FileLength:%d, FileOffset: %d, FlashOffset:%d", szName,
+        UPDATE_LOG_OUT_NL("read FileName:%s, FileLength:%d, FileOffset: %d, FlashOffset:%d", szName,
                         (int)stRow.FileLength, (int)stRow.FileOffset, (int)stRow.FlashOffset);
     } else {
         UPDATE_LOG("read FileName:%s, FileLength:%d, FileOffset: %d, FlashOffset:%d", szName,
@@ -2680,11 +2663,11 @@ static int UPDATE_HandOver(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink,
     char szUpdatePara[UPDATE_PARA_LEN] = {0};
     UPDATE_AppendTypeName(pstItem->ulType & ~(uint32_t)UPDATE_TYPE_UPDATE, 0, szUpdatePara);
     UPDATE_AppendOptions(pstItem->pstParam->usForceFlag, 0, szUpdatePara);
-    UPDATE_PASS_OUT("after encode, szUpdatePara: %s", szUpdatePara);
+    UPDATE_LOG_OUT_NL("after encode, szUpdatePara: %s", szUpdatePara);
 
     char szDir[UPDATE_BIN_NAME_LEN] = {0};
     if (UPDATE_NeedRelocate(pstItem->pszBinFile) == 1) {
-        UPDATE_PASS_OUT("update relocate %s -> %s", pstItem->pszBinFile, UPDATE_BIN_FILE);
+        UPDATE_LOG_OUT_NL("update relocate %s -> %s", pstItem->pszBinFile, UPDATE_BIN_FILE);
         std::vector<char> vecWord(4 * std::strlen(pstItem->pszBinFile) + 3);
         char szCmd[UPDATE_LAUNCH_CMD_LEN];
         if (FUNC_QuoteWord(pstItem->pszBinFile, vecWord.data(), vecWord.size()) != 0 ||
@@ -2739,7 +2722,7 @@ static int UPDATE_ProvideBusybox(void)
                 errno = ENAMETOOLONG;
             }
             const char *pszErr = std::strerror(errno);
-            UPDATE_PASS_OUT("read update link failed, error: %s", pszErr);
+            UPDATE_LOG_OUT_NL("read update link failed, error: %s", pszErr);
             return -1;
         }
         szSelf[iLen] = '\0';
@@ -2751,7 +2734,7 @@ static int UPDATE_ProvideBusybox(void)
     }
     const int iRet = FUNC_System(szCmd);
     if (iRet != 0) {
-        UPDATE_PASS_OUT("exec cmd %s failed", szCmd);
+        UPDATE_LOG_OUT_NL("exec cmd %s failed", szCmd);
     }
     return iRet;
 }
@@ -2802,7 +2785,7 @@ static void UPDATE_RemountConfig(void)
     } else if (UPDATE_IsJffs2Fs() == 0) {
         (void)FUNC_System(s_pszJffs2);
     } else if (UPDATE_IsSquashFs() != 0 || UPDATE_IsUbiRuntime() == 0) {
-        UPDATE_PASS_OUT("remount nothing");
+        UPDATE_LOG_OUT_NL("remount nothing");
     } else {
         (void)FUNC_System(s_pszJffs2);
     }
@@ -2848,7 +2831,7 @@ static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
 
     for (const UPDATE_PASS_STEP_S &stStep : s_astPassSteps) {
         if ((pstItem->ulType & stStep.ulBit) != 0) {
-            UPDATE_PASS_OUT("%s", stStep.pszAnnounce);
+            UPDATE_LOG_OUT_NL("%s", stStep.pszAnnounce);
             // An absent row has length 0, which the writer refuses: a
             // requested component that the package lacks fails its step.
             iRet = UPDATE_WriteSlot(pstItem, stStep.ulSlot, stStep.ulBit == UPDATE_TYPE_UIMAGE);
@@ -2860,9 +2843,9 @@ static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
         UPDATE_SetProgress(stStep.ulProgress);
     }
     if ((pstItem->ulType & UPDATE_TYPE_CONFIG) != 0) {
-        UPDATE_PASS_OUT("remount config mtd as read-only");
+        UPDATE_LOG_OUT_NL("remount config mtd as read-only");
         UPDATE_RemountConfig();
-        UPDATE_PASS_OUT("loading config....");
+        UPDATE_LOG_OUT_NL("loading config....");
         (void)UPDATE_WriteSlot(pstItem, BOARD_SLOT_CONFIG, false);
     }
     return UPDATE_UpdateSlave(pstItem);
@@ -2878,7 +2861,7 @@ int UPDATE_UpdateItem(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink)
     // A forced pass is verified all the same before it runs the package's updater.
     if (pstItem->pstParam->usForceFlag != 1 || bHandOver) {
         if (UPDATE_CheckFileCrc(pstItem->ulCrcSum, pstItem->pszBinFile) != 0) {
-            UPDATE_PASS_OUT("update check crc failed.");
+            UPDATE_LOG_OUT_NL("update check crc failed.");
             UPDATE_RemoveTmpFiles();
             return -4;
         }
@@ -2927,7 +2910,7 @@ int UPDATE_UpdateSlave(UPDATE_ITEM_S *pstItem)
     for (const UPDATE_SLAVE_STEP_S &stStep : s_astSlaveSteps) {
         if ((pstItem->ulType & stStep.ulBits) != 0 && pstParts != nullptr &&
             pstParts[stStep.ulPart].ulSize != 0) {
-            UPDATE_PASS_OUT("%s", stStep.pszAnnounce);
+            UPDATE_LOG_OUT_NL("%s", stStep.pszAnnounce);
             const int iRet = UPDATE_WriteSlot(pstItem, stStep.ulSlot, false);
             if (iRet != 0) {
                 UPDATE_LOG("%s", stStep.pszFailed);
