@@ -1801,17 +1801,6 @@ int UPDATE_HttpDownload(DOWNLOAD_STAT_S *pstStat)
 // Size of one read or write when a sub-image is copied out.
 static const uint32_t s_ulUnpackBufSize = 262144;
 
-// Closes a descriptor when it goes out of scope.
-struct UPDATE_FD_GUARD_S {
-    int iFd;
-    ~UPDATE_FD_GUARD_S()
-    {
-        if (iFd >= 0) {
-            close(iFd);
-        }
-    }
-};
-
 UPDATE_FILE_TABLE_S *UPDATE_GetFileStruct(const char *pszBinFile)
 {
     UPDATE_FD_GUARD_S stFd{open(pszBinFile, O_RDONLY | O_CLOEXEC)};

@@ -8,6 +8,7 @@
 #include "update_types.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 // ==== Shared state ====
 extern BOARD_INFO_S *g_pstBoardInfo;
@@ -25,6 +26,19 @@ int FUNC_QuoteWord(const char *pszValue, char *pszOut, size_t ulSize);
 // that a cut command is never run.
 int FUNC_FormatCmd(char *pszBuf, size_t ulSize, const char *pszFmt, ...)
     __attribute__((format(printf, 3, 4)));
+// Closes a descriptor (when one was opened) as it goes out of scope.
+struct UPDATE_FD_GUARD_S {
+    int iFd;
+    explicit UPDATE_FD_GUARD_S(int iNewFd) : iFd(iNewFd) {}
+    UPDATE_FD_GUARD_S(const UPDATE_FD_GUARD_S &) = delete;
+    UPDATE_FD_GUARD_S &operator=(const UPDATE_FD_GUARD_S &) = delete;
+    ~UPDATE_FD_GUARD_S()
+    {
+        if (iFd >= 0) {
+            close(iFd);
+        }
+    }
+};
 
 // ==== Update driver ====
 int UPDATE_Main(int argc, char **argv);

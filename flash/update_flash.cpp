@@ -54,20 +54,6 @@ struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
 
-// Closes a descriptor when it goes out of scope.
-struct FdGuard {
-    int iFd;
-    explicit FdGuard(int iNewFd) : iFd(iNewFd) {}
-    FdGuard(const FdGuard &) = delete;
-    FdGuard &operator=(const FdGuard &) = delete;
-    ~FdGuard()
-    {
-        if (iFd >= 0) {
-            close(iFd);
-        }
-    }
-};
-
 bool UPDATE_IsRoleDev(uint32_t ulSlot, const char *pszDev)
 {
     if (g_pstBoardInfo == nullptr || ulSlot >= BOARD_SLOT_BUTT) {
@@ -100,7 +86,7 @@ int UPDATE_CheckWord(const char *pszWhat, const char *pszValue)
 int UPDATE_GetMtdInfo(const char *pszDev, struct mtd_info_user *pstMtd)
 {
     std::memset(pstMtd, 0, sizeof(*pstMtd));
-    FdGuard stFd(open(pszDev, O_RDONLY | O_CLOEXEC));
+    UPDATE_FD_GUARD_S stFd(open(pszDev, O_RDONLY | O_CLOEXEC));
     if (stFd.iFd < 0 || ioctl(stFd.iFd, MEMGETINFO, pstMtd) < 0) {
         const char *pszErr = std::strerror(errno);
         UPDATE_LOG_OUT("Flash write refused: %s is not a MTD flash device (error %s)\n", pszDev,
@@ -478,7 +464,7 @@ void UPDATE_UnlockNorChip(const char *pszChip)
     if (g_pstBoardInfo == nullptr || g_pstBoardInfo->ulFlashType != FLASH_TYPE_NOR) {
         return;
     }
-    FdGuard stFd(open(pszChip, O_RDWR | O_CLOEXEC));
+    UPDATE_FD_GUARD_S stFd(open(pszChip, O_RDWR | O_CLOEXEC));
     if (stFd.iFd < 0) {
         const char *pszErr = std::strerror(errno);
         UPDATE_LOG_OUT("failed to open %s, error %s!\n", pszChip, pszErr);

@@ -60,16 +60,6 @@ struct EnvFree {
 };
 using EnvBuf = std::unique_ptr<uint8_t, EnvFree>;
 
-struct EnvFd {
-    int iFd;
-    ~EnvFd()
-    {
-        if (iFd >= 0) {
-            close(iFd);
-        }
-    }
-};
-
 // Exactly ulLen bytes, or -1: a short read or write is a failure.
 int EnvReadAll(int iFd, uint8_t *pucBuf, uint32_t ulLen)
 {
@@ -216,12 +206,12 @@ int UpdateEnvCrcOn(const char *pszEnvDev, const char *pszBakDev, uint32_t ulEnvS
         return -1;
     }
 
-    EnvFd stEnv{open(pszEnvDev, O_RDWR | O_SYNC)};
+    UPDATE_FD_GUARD_S stEnv{open(pszEnvDev, O_RDWR | O_SYNC)};
     if (stEnv.iFd < 0) {
         ENV_REPORT("Failed to open %s", pszEnvDev);
         return -1;
     }
-    EnvFd stBak{open(pszBakDev, O_RDWR | O_SYNC)};
+    UPDATE_FD_GUARD_S stBak{open(pszBakDev, O_RDWR | O_SYNC)};
     if (stBak.iFd < 0) {
         ENV_REPORT("Failed to open %s", pszBakDev);
         return -1;
