@@ -1798,6 +1798,14 @@ int UPDATE_HttpDownload(DOWNLOAD_STAT_S *pstStat)
 
 // ==== Package format and sub-image table ====
 
+// The package CRC sum of the head's CRC field: its first 16 characters as a
+// signed 64-bit decimal number (they cannot overflow it), of which the low 32
+// bits count.
+static uint32_t UPDATE_CrcSumOfField(const std::string &strField)
+{
+    return (uint32_t)(uint64_t)std::strtoll(strField.substr(0, 16).c_str(), nullptr, 10);
+}
+
 // Size of one read or write when a sub-image is copied out.
 static const uint32_t s_ulUnpackBufSize = 262144;
 
@@ -2172,8 +2180,7 @@ int UPDATE_LaunchUpdate(const char *pszDir, const char *pszUpdatePara)
     return iRet;
 }
 
-// The CRC sum of a head string: field 3, its first 16 characters, converted
-// as a signed 64-bit decimal number of which the low 32 bits count.
+// The CRC sum of a head string: its field 3.
 static uint32_t UPDATE_HeadCrcSum(const char *pszHead)
 {
     const char *pszEnd = pszHead + strnlen(pszHead, UPDATE_HEAD_STR_LEN);
@@ -2186,8 +2193,7 @@ static uint32_t UPDATE_HeadCrcSum(const char *pszHead)
         ++pszField;
     }
     const size_t ulLen = (size_t)(std::find(pszField, pszEnd, '$') - pszField);
-    const std::string strCrc(pszField, std::min<size_t>(ulLen, 16));
-    return (uint32_t)(uint64_t)std::strtoll(strCrc.c_str(), nullptr, 10);
+    return UPDATE_CrcSumOfField(std::string(pszField, ulLen));
 }
 
 // 1 when the running executable is "/tmp/busybox": the package's updater,
@@ -2577,8 +2583,7 @@ int UPDATE_CheckUpdateValidFrom(const UPDATE_PROBE_SRC_S *pstSrc, uint16_t usFor
         } else if (iField == 3) {
             char szCrc[17];
             ProbeCopy(szCrc, sizeof(szCrc), strField.c_str());
-            // atoll: signed 64-bit; 16 characters cannot overflow it.
-            *puCrcNum = (uint32_t)(uint64_t)std::strtoll(szCrc, nullptr, 10);
+            *puCrcNum = UPDATE_CrcSumOfField(strField);
             UPDATE_LOG("crcSum:%s, *puCrcNum:%u\n", szCrc, (unsigned)*puCrcNum);
         }
         if (ulPos >= UPDATE_HEAD_STR_LEN || pszHead[ulPos] != '$') {
