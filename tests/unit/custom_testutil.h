@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "test_stream.h"
+
 // The file's bytes, or "<missing>" when it cannot be opened.
 inline std::string CustomReadFile(const std::string &strPath)
 {
@@ -11,12 +13,7 @@ inline std::string CustomReadFile(const std::string &strPath)
     if (pstFile == nullptr) {
         return "<missing>";
     }
-    std::string strText;
-    char szBuf[4096];
-    size_t ulGot;
-    while ((ulGot = std::fread(szBuf, 1, sizeof(szBuf), pstFile)) > 0) {
-        strText.append(szBuf, ulGot);
-    }
+    std::string strText = ReadRest(pstFile);
     std::fclose(pstFile);
     return strText;
 }

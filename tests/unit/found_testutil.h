@@ -5,20 +5,8 @@
 #include <string>
 #include <vector>
 
-// Everything in the stream so far; the stream stays positioned at its end.
-inline std::string ReadWholeStream(FILE *pstFile)
-{
-    std::fflush(pstFile);
-    std::rewind(pstFile);
-    std::string strAll;
-    char acBuf[4096];
-    size_t ulGot;
-    while ((ulGot = std::fread(acBuf, 1, sizeof(acBuf), pstFile)) > 0) {
-        strAll.append(acBuf, ulGot);
-    }
-    std::fseek(pstFile, 0, SEEK_END);
-    return strAll;
-}
+#include "test_stream.h"
+
 
 // An argument vector (argc, argv with its null end) over owned words.
 struct TestArgv {

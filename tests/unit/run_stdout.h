@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "test_stream.h"
+
 class RunStdoutCapture {
 public:
     RunStdoutCapture()
@@ -33,17 +35,11 @@ public:
     std::string Text()
     {
         Restore();
-        std::string strAll;
         if (m_pstFile == nullptr) {
-            return strAll;
+            return std::string();
         }
         std::rewind(m_pstFile);
-        char acBuf[4096];
-        size_t ulGot;
-        while ((ulGot = std::fread(acBuf, 1, sizeof(acBuf), m_pstFile)) > 0) {
-            strAll.append(acBuf, ulGot);
-        }
-        return strAll;
+        return ReadRest(m_pstFile);
     }
 
 private:

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "test_stream.h"
+
 #include "update.h"
 #include "update_log.h"
 
@@ -147,12 +149,7 @@ std::string ThroughShell(const char *pszQuoted)
     if (pstPipe == nullptr) {
         return "<popen failed>";
     }
-    std::string strGot;
-    char acBuf[256];
-    size_t ulGot;
-    while ((ulGot = std::fread(acBuf, 1, sizeof(acBuf), pstPipe)) > 0) {
-        strGot.append(acBuf, ulGot);
-    }
+    std::string strGot = ReadRest(pstPipe);
     pclose(pstPipe);
     return strGot;
 }

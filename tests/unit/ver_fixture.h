@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "test_stream.h"
 #include "update.h"
 #include "update_log.h"
 
@@ -85,18 +86,6 @@ public:
 
     std::string Text() const
     {
-        std::string strText;
-        if (g_pstLogFile == nullptr) {
-            return strText;
-        }
-        std::fflush(g_pstLogFile);
-        std::rewind(g_pstLogFile);
-        char szBuf[4096];
-        size_t ulGot;
-        while ((ulGot = std::fread(szBuf, 1, sizeof(szBuf), g_pstLogFile)) > 0) {
-            strText.append(szBuf, ulGot);
-        }
-        std::fseek(g_pstLogFile, 0, SEEK_END);
-        return strText;
+        return g_pstLogFile == nullptr ? std::string() : ReadWholeStream(g_pstLogFile);
     }
 };
