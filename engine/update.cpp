@@ -1834,21 +1834,24 @@ UPDATE_FILE_TABLE_S *UPDATE_GetFileStruct(const char *pszBinFile)
     }
     UPDATE_LOG_OUT("sub image count %lu", (unsigned long)ulCount);
 
-    // Rows past the end of the file read as zero, that is as absent. Only the
-    // rows that the file reaches into, and no more than any reader can ask
-    // for, are kept: the count in the package never sizes an allocation.
+    // The count lies outside the CRC's range: a table that does not fit in
+    // the file marks a corrupt package. No more rows than any reader can ask
+    // for are kept, so the count never sizes an allocation.
     struct stat stInfo;
     if (fstat(stFd.iFd, &stInfo) != 0) {
         UPDATE_LOG_OUT("Read image file failed.");
         return nullptr;
     }
     const uint64_t ullRowBytes = sizeof(UPDATE_FILE_STRUCT_S);
-    uint64_t ullInFile = 0;
-    if ((uint64_t)stInfo.st_size > UPDATE_FILE_TABLE_OFFSET) {
-        ullInFile = ((uint64_t)stInfo.st_size - UPDATE_FILE_TABLE_OFFSET + ullRowBytes - 1) /
-                    ullRowBytes;
+    const uint64_t ullTableEnd = UPDATE_FILE_TABLE_OFFSET + (uint64_t)ulCount * ullRowBytes;
+    if (ullTableEnd > (uint64_t)stInfo.st_size) {
+        UPDATE_LOG_OUT("package %s is corrupt: a table of %lu sub images ends at byte %llu, the "
+                       "file holds %llu bytes\n",
+                       pszBinFile, (unsigned long)ulCount, (unsigned long long)ullTableEnd,
+                       (unsigned long long)stInfo.st_size);
+        return nullptr;
     }
-    const uint64_t ullRows = std::min<uint64_t>({ulCount, ullInFile, UPDATE_FILE_ROWS_MAX});
+    const uint64_t ullRows = std::min<uint64_t>(ulCount, UPDATE_FILE_ROWS_MAX);
     std::unique_ptr<UPDATE_FILE_TABLE_S> pstTable(new (std::nothrow) UPDATE_FILE_TABLE_S{});
     UPDATE_FILE_STRUCT_S *pstRows = static_cast<UPDATE_FILE_STRUCT_S *>(
         std::calloc(ullRows != 0 ? (size_t)ullRows : 1, (size_t)ullRowBytes));
@@ -1941,7 +1944,7 @@ int UPDATE_UnpackFile(const char *pszBinFile, uint32_t ulOffset, uint32_t ulLeng
             return -1;
         }
         if (iGot == 0) {
-            UPDATE_LOG_OUT("bin file %s ends %u bytes before the end of the sub image", pszBinFile,
+            UPDATE_LOG_OUT("bin file %s ends %u bytes before the end of the sub image\n", pszBinFile,
                            ulLeft);
             unlink(pszUnpackFileName);
             return -1;
@@ -2705,6 +2708,13 @@ static int UPDATE_ProvideBusybox(void)
     if (access(UPDATE_TMP_BUSYBOX, R_OK | X_OK) == 0) {
         return 0;
     }
+    // A copy over an old file would keep its mode, and a link would not be
+    // made over it: the old name goes first.
+    if (unlink(UPDATE_TMP_BUSYBOX) != 0 && errno != ENOENT) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG_OUT_NL("remove %s failed, error: %s", UPDATE_TMP_BUSYBOX, pszErr);
+        return -1;
+    }
     char szCmd[UPDATE_LAUNCH_CMD_LEN];
     if (access(UPDATE_TMP_UPDATE, R_OK | X_OK) == 0) {
         std::snprintf(szCmd, sizeof(szCmd), "ln -s %s %s", UPDATE_TMP_UPDATE, UPDATE_TMP_BUSYBOX);
@@ -2741,18 +2751,23 @@ static int UPDATE_LoadPackageCustom(const UPDATE_ITEM_S *pstItem,
     const UPDATE_FILE_STRUCT_S stLogo = UPDATE_GetFileRow(
         pstItem->pstFileStruct, g_pstBoardInfo->astDev[BOARD_SLOT_LOGO_NON].ulFileIndex);
     const char *const pszLogo = "/tmp/" UPDATE_LOGO_NON_NAME;
-    // A package without its boot-logo row gives no empty logo to write.
-    int iRet = stLogo.FileLength == 0 ? -1
-                                      : UPDATE_UnpackFile(pstItem->pszBinFile, stLogo.FileOffset,
-                                                          stLogo.FileLength, pszLogo);
-    if (iRet != 0) {
-        UPDATE_LOG("update unpack custom file failed.");
-        return iRet;
-    }
-    iRet = FUNC_System("flash_tool w /tmp/" UPDATE_LOGO_NON_NAME);
-    if (iRet != 0) {
-        UPDATE_LOG("UPDATE_LoadLogoFile %s failed.", UPDATE_LOGO_NON_NAME);
-        return iRet;
+    int iRet = 0;
+    // A package without its boot-logo row has no logo to write.
+    if (stLogo.FileLength == 0) {
+        UPDATE_LOG_OUT_NL("the package carries no boot logo (row %u), skipped",
+                          (unsigned)g_pstBoardInfo->astDev[BOARD_SLOT_LOGO_NON].ulFileIndex);
+    } else {
+        iRet = UPDATE_UnpackFile(pstItem->pszBinFile, stLogo.FileOffset, stLogo.FileLength,
+                                 pszLogo);
+        if (iRet != 0) {
+            UPDATE_LOG("update unpack custom file failed.");
+            return iRet;
+        }
+        iRet = FUNC_System("flash_tool w /tmp/" UPDATE_LOGO_NON_NAME);
+        if (iRet != 0) {
+            UPDATE_LOG("UPDATE_LoadLogoFile %s failed.", UPDATE_LOGO_NON_NAME);
+            return iRet;
+        }
     }
     UPDATE_LOG("update custom file.");
     iRet = UPDATE_UnpackFile(pstItem->pszBinFile, pstCustom->FileOffset, pstCustom->FileLength,
@@ -2803,8 +2818,32 @@ static const UPDATE_PASS_STEP_S s_astPassSteps[] = {
     {UPDATE_TYPE_UBOOT, BOARD_SLOT_UBOOT, "loading u-boot.bin....", "update uboot failed.", 85},
 };
 
+// Every partition step of the pass needs its row: a requested component that
+// the package lacks fails the pass before anything of it is written.
+static int UPDATE_CheckPassRows(const UPDATE_ITEM_S *pstItem)
+{
+    for (const UPDATE_PASS_STEP_S &stStep : s_astPassSteps) {
+        const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[stStep.ulSlot];
+        if ((pstItem->ulType & stStep.ulBit) != 0 &&
+            UPDATE_GetFileRow(pstItem->pstFileStruct, stDev.ulFileIndex).FileLength == 0) {
+            UPDATE_LOG_OUT("Flash write refused: the package carries no sub-image for %s (row "
+                           "%u)\n",
+                           stDev.pszDev != nullptr ? stDev.pszDev : "(none)",
+                           (unsigned)stDev.ulFileIndex);
+            if (stStep.pszFailed != nullptr) {
+                UPDATE_LOG("%s", stStep.pszFailed);
+            }
+            return -1;
+        }
+    }
+    return 0;
+}
+
 static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
 {
+    if (UPDATE_CheckPassRows(pstItem) != 0) {
+        return -1;
+    }
     UPDATE_LoadLanguageCfg();
     int iRet = UPDATE_ProvideBusybox();
     if (iRet != 0) {
@@ -2826,8 +2865,6 @@ static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
     for (const UPDATE_PASS_STEP_S &stStep : s_astPassSteps) {
         if ((pstItem->ulType & stStep.ulBit) != 0) {
             UPDATE_LOG_OUT_NL("%s", stStep.pszAnnounce);
-            // An absent row has length 0, which the writer refuses: a
-            // requested component that the package lacks fails its step.
             iRet = UPDATE_WriteSlot(pstItem, stStep.ulSlot, stStep.ulBit == UPDATE_TYPE_UIMAGE);
             if (iRet != 0 && stStep.pszFailed != nullptr) {
                 UPDATE_LOG("%s", stStep.pszFailed);
@@ -2887,23 +2924,31 @@ struct UPDATE_SLAVE_STEP_S {
     const char *pszAnnounce;
     const char *pszFailed;
     uint32_t ulProgress; // 0: nothing published after the step
+    const char *pszName;
 };
 
 static const UPDATE_SLAVE_STEP_S s_astSlaveSteps[] = {
     {UPDATE_TYPE_UIMAGE | UPDATE_TYPE_SLAVE_KERNEL, PART_IDX_KERNEL_SLAVE, BOARD_SLOT_SLAVE_KERNEL,
-     "update slave uImage......", "update slave uImage failed.", 90},
+     "update slave uImage......", "update slave uImage failed.", 90, "slave uImage"},
     {UPDATE_TYPE_PROGRAM | UPDATE_TYPE_SLAVE_PROGRAM, PART_IDX_PROGRAM_SLAVE,
-     BOARD_SLOT_SLAVE_PROGRAM, "update slave program......", "update slave program failed.", 95},
+     BOARD_SLOT_SLAVE_PROGRAM, "update slave program......", "update slave program failed.", 95,
+     "slave program"},
     {UPDATE_TYPE_UBOOT | UPDATE_TYPE_SLAVE_UBOOT, PART_IDX_UBOOT_SLAVE, BOARD_SLOT_SLAVE_UBOOT,
-     "loading slave u-boot.bin....", "update uboot failed.", 0},
+     "loading slave u-boot.bin....", "update uboot failed.", 0, "slave u-boot"},
 };
 
 int UPDATE_UpdateSlave(UPDATE_ITEM_S *pstItem)
 {
     const PART_INFO_S *pstParts = g_pstBoardInfo->pstPartTable;
     for (const UPDATE_SLAVE_STEP_S &stStep : s_astSlaveSteps) {
-        if ((pstItem->ulType & stStep.ulBits) != 0 && pstParts != nullptr &&
-            pstParts[stStep.ulPart].ulSize != 0) {
+        const uint32_t ulRow = g_pstBoardInfo->astDev[stStep.ulSlot].ulFileIndex;
+        const bool bRuns = (pstItem->ulType & stStep.ulBits) != 0 && pstParts != nullptr &&
+                           pstParts[stStep.ulPart].ulSize != 0;
+        if (bRuns && UPDATE_GetFileRow(pstItem->pstFileStruct, ulRow).FileLength == 0) {
+            // A part that the package does not carry is not written.
+            UPDATE_LOG_OUT_NL("the package carries no %s (row %u), skipped", stStep.pszName,
+                              (unsigned)ulRow);
+        } else if (bRuns) {
             UPDATE_LOG_OUT_NL("%s", stStep.pszAnnounce);
             const int iRet = UPDATE_WriteSlot(pstItem, stStep.ulSlot, false);
             if (iRet != 0) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -143,6 +144,15 @@ int UPDATE_UpdateComponent(UPDATE_ITEM_S *pstItem)
         UPDATE_LOG("failed to rename %s to %s, error: %s", stLink.szLink, stLink.szTarget, pszErr);
         UPDATE_LOG_OUT_NL("failed to rename %s to %s, error: %s", stLink.szLink, stLink.szTarget,
                           pszErr);
+    } else if (stLink.bRename == 1) {
+        // A child that kept the package (a failed one) leaves two names of
+        // one file, which the rename leaves as they are: the link goes.
+        struct stat stLinkInfo;
+        struct stat stTargetInfo;
+        if (lstat(stLink.szLink, &stLinkInfo) == 0 && lstat(stLink.szTarget, &stTargetInfo) == 0 &&
+            stLinkInfo.st_dev == stTargetInfo.st_dev && stLinkInfo.st_ino == stTargetInfo.st_ino) {
+            (void)unlink(stLink.szLink);
+        }
     }
     return iRet;
 }

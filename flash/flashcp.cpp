@@ -199,10 +199,33 @@ int FLASHCP_Main(int argc, char **argv)
         std::exit(1);
     }
 
+    const uint32_t ulBlocks = (uint32_t)ullBlocks;
+    // A locked block would fail its erase after the blocks before it were
+    // erased: every block is asked first. A driver without locks lets the
+    // copy go on.
+    for (uint32_t ulBlock = 0; ulBlock < ulBlocks; ++ulBlock) {
+        FLASH_ERASE_INFO_S stQuery;
+        stQuery.ulStart = ulFlashOffset + ulBlock * stMtd.erasesize;
+        stQuery.ulLength = stMtd.erasesize;
+        const int iRet = ioctl(iDevFd, MEMISLOCKED, &stQuery);
+        if (iRet < 0 && (errno == EOPNOTSUPP || errno == FLASH_ENOTSUPP)) {
+            break;
+        }
+        if (iRet < 0) {
+            std::fprintf(stderr, "update: MEMISLOCKED error at 0x%lx on %s (error %s)\n",
+                         (unsigned long)stQuery.ulStart, pszDev, std::strerror(errno));
+            std::exit(1);
+        }
+        if (iRet > 0) {
+            std::fprintf(stderr, "update: block at 0x%lx on %s is locked, nothing erased\n",
+                         (unsigned long)stQuery.ulStart, pszDev);
+            std::exit(1);
+        }
+    }
+
     FLASH_ERASE_INFO_S stErase;
     stErase.ulStart = ulFlashOffset;
     stErase.ulLength = stMtd.erasesize;
-    const uint32_t ulBlocks = (uint32_t)ullBlocks;
     for (uint32_t ulBlock = 1; ulBlock <= ulBlocks; ++ulBlock) {
         FLASHCP_ShowProgress(FLASHCP_MODE_ERASE, ulBlock, ulBlocks);
         errno = 0;

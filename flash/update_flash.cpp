@@ -96,10 +96,75 @@ int UPDATE_GetMtdInfo(const char *pszDev, struct mtd_info_user *pstMtd)
     return 0;
 }
 
+// A NAND partition holds its size less its bad blocks. A driver that cannot
+// tell bad blocks counts none.
+int UPDATE_CheckGoodCapacity(const char *pszDev, const struct mtd_info_user *pstMtd,
+                             uint32_t ulFileLength)
+{
+    UPDATE_FD_GUARD_S stFd(open(pszDev, O_RDONLY | O_CLOEXEC));
+    if (stFd.iFd < 0) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG_OUT("Flash write refused: cannot open %s (error %s)\n", pszDev, pszErr);
+        return -1;
+    }
+    uint32_t ulBad = 0;
+    for (uint64_t ullStart = 0; pstMtd->erasesize != 0 && ullStart < pstMtd->size;
+         ullStart += pstMtd->erasesize) {
+        loff_t llOffset = (loff_t)ullStart;
+        const int iRet = ioctl(stFd.iFd, MEMGETBADBLOCK, &llOffset);
+        if (iRet < 0 && (errno == EOPNOTSUPP || errno == FLASH_ENOTSUPP)) {
+            ulBad = 0;
+            break;
+        }
+        if (iRet < 0) {
+            const char *pszErr = std::strerror(errno);
+            UPDATE_LOG_OUT("Flash write refused: bad-block query of %s at 0x%llx failed (error "
+                           "%s)\n",
+                           pszDev, (unsigned long long)ullStart, pszErr);
+            return -1;
+        }
+        ulBad += iRet > 0 ? 1 : 0;
+    }
+    const uint64_t ullGood = (uint64_t)pstMtd->size - (uint64_t)ulBad * pstMtd->erasesize;
+    if (ulFileLength > ullGood) {
+        UPDATE_LOG_OUT("Flash write refused: sub-image of 0x%x bytes does not fit in the 0x%llx "
+                       "good bytes of %s (%u bad blocks)\n",
+                       ulFileLength, (unsigned long long)ullGood, pszDev, ulBad);
+        return -1;
+    }
+    return 0;
+}
+
+// The programs that a write runs must be there and executable: the applets'
+// multi-call program and, when given, the write tool.
+int UPDATE_CheckTools(const char *pszBusybox, const char *pszTool)
+{
+    for (const char *pszPath : {pszBusybox, pszTool}) {
+        if (pszPath == nullptr) {
+            continue;
+        }
+        struct stat stTool;
+        int iErr = 0;
+        if (stat(pszPath, &stTool) != 0) {
+            iErr = errno;
+        } else if (!S_ISREG(stTool.st_mode)) {
+            iErr = EACCES;
+        } else if (access(pszPath, X_OK) != 0) {
+            iErr = errno;
+        }
+        if (iErr != 0) {
+            UPDATE_LOG_OUT("Flash write refused: %s cannot be executed (error %s)\n", pszPath,
+                           std::strerror(iErr));
+            return -1;
+        }
+    }
+    return 0;
+}
+
 // Everything a write needs, checked before anything is erased: the words of
 // the command, a non-empty range inside the file, a sub-image no longer than
-// its partition and, where the flash offset is used, an aligned region
-// inside the target device.
+// its partition (on NAND, than its good blocks) and, where the flash offset
+// is used, an aligned region inside the target device.
 int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOffset,
                       uint32_t ulFileLength, const char *pszTarget, uint32_t ulFlashOffset)
 {
@@ -137,7 +202,7 @@ int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOf
         return -1;
     }
     if (pszTarget == nullptr) {
-        return 0;
+        return UPDATE_CheckGoodCapacity(pszDev, &stMtd, ulFileLength);
     }
     if (std::strcmp(pszTarget, pszDev) != 0 && UPDATE_GetMtdInfo(pszTarget, &stMtd) != 0) {
         return -1;
@@ -311,6 +376,7 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
     if (ulFlashType == FLASH_TYPE_NOR) {
         if (bConfig) {
             if (UPDATE_CheckWord("device", pszDev) != 0 ||
+                UPDATE_CheckTools(pstTools->pszBusybox, nullptr) != 0 ||
                 FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s flash_eraseall %s",
                                pstTools->pszBusybox, pszDev) != 0) {
                 return -1;
@@ -322,6 +388,7 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
         } else {
             if (UPDATE_CheckWrite(pszDev, pszBinFile, ulFileOffset, ulFileLength,
                                   pstTools->pszNorChip, ulFlashOffset) != 0 ||
+                UPDATE_CheckTools(pstTools->pszBusybox, nullptr) != 0 ||
                 UPDATE_NorCopy(pstTools, pszBinFile, ulFileOffset, ulFileLength, ulFlashOffset,
                                pstTools->pszNorChip) != 0) {
                 return -1;
@@ -341,7 +408,8 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
     }
 
     if (bConfig) {
-        if (UPDATE_CheckWord("device", pszDev) != 0) {
+        if (UPDATE_CheckWord("device", pszDev) != 0 ||
+            UPDATE_CheckTools(pstTools->pszBusybox, nullptr) != 0) {
             return -1;
         }
         int iRet = UPDATE_EraseOnce(pstTools, pszDev);
@@ -354,15 +422,18 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
 
     // The write command is formed and checked before the erase.
     const char *pszMarker = nullptr;
+    const char *pszTool = pstTools->pszNandwrite;
     bool bUbiVolume = false;
     int iFmt;
     if (bNoFsWord && bUboot) {
         pszMarker = "MTD_BOOTLOAD";
+        pszTool = pstTools->pszNandwriteMboot;
         iFmt = FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s -g %lu -l %lu -m %s",
                               pstTools->pszNandwriteMboot, (unsigned long)ulFileOffset,
                               (unsigned long)ulFileLength, pszBinFile);
     } else if (bNoFsWord && bTvconfig) {
         pszMarker = "MTD_BOOTLOAD";
+        pszTool = pstTools->pszUbiupdatevol;
         bUbiVolume = true;
         iFmt = FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s %s --skip %lu -s %lu %s",
                               pstTools->pszUbiupdatevol, pstTools->pszUbiVolume,
@@ -377,7 +448,8 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
                                       ulFileLength);
     }
     if (iFmt != 0 ||
-        UPDATE_CheckWrite(pszDev, pszBinFile, ulFileOffset, ulFileLength, nullptr, 0) != 0) {
+        UPDATE_CheckWrite(pszDev, pszBinFile, ulFileOffset, ulFileLength, nullptr, 0) != 0 ||
+        UPDATE_CheckTools(pstTools->pszBusybox, pszTool) != 0) {
         return -1;
     }
 
@@ -424,6 +496,7 @@ int UPDATE_WriteImageFileWith(const FLASH_TOOLS_S *pstTools, const char *pszDev,
     if (ulFlashType == FLASH_TYPE_NOR) {
         if (UPDATE_CheckWrite(pszDev, pszImageFile, ulFileOffset, ulFileLength, pszDev,
                               ulFlashOffset) != 0 ||
+            UPDATE_CheckTools(pstTools->pszBusybox, nullptr) != 0 ||
             UPDATE_NorCopy(pstTools, pszImageFile, ulFileOffset, ulFileLength, ulFlashOffset,
                            pszDev) != 0) {
             return -1;
@@ -437,7 +510,8 @@ int UPDATE_WriteImageFileWith(const FLASH_TOOLS_S *pstTools, const char *pszDev,
     char szCmd[UPDATE_CMD_LEN];
     if (UPDATE_FormatNandwrite(szCmd, pstTools, bProgramLike ? "-o" : "-p", pszDev,
                                pszImageFile, ulFileOffset, ulFileLength) != 0 ||
-        UPDATE_CheckWrite(pszDev, pszImageFile, ulFileOffset, ulFileLength, nullptr, 0) != 0) {
+        UPDATE_CheckWrite(pszDev, pszImageFile, ulFileOffset, ulFileLength, nullptr, 0) != 0 ||
+        UPDATE_CheckTools(pstTools->pszBusybox, pstTools->pszNandwrite) != 0) {
         return -1;
     }
     int iRet = UPDATE_EraseOnce(pstTools, pszDev);

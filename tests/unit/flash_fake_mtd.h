@@ -1,6 +1,6 @@
 // Link-time stand-ins for ioctl, fstat and read that make a plain temporary
 // file behave as an MTD character device (MEMGETINFO, MEMERASE,
-// MEMGETBADBLOCK, MEMUNLOCK) or as the NVRAM driver (its set request).
+// MEMGETBADBLOCK, MEMISLOCKED, MEMUNLOCK) or as the NVRAM driver (its set request).
 // Include in exactly one file of a test program. Every other descriptor goes
 // to the real calls.
 #pragma once
@@ -42,6 +42,8 @@ struct FAKE_DEV_S {
     int64_t llEraseFailAt = -1;     // erasing the block at this start fails (EIO)
     int64_t llFlipAt = -1;          // a read that covers this offset flips its bit 0
     int iUnlockErrno = 0;           // a failing MEMUNLOCK sets this errno
+    std::set<uint64_t> setLocked;   // starts of locked blocks
+    int iIsLockedErrno = 0;         // a failing MEMISLOCKED sets this errno
     int iNvramErrno = 0;            // a refused NVRAM request sets this errno
     std::string strJournal;         // when set, each operation appends a line
     std::vector<FLASH_ERASE_INFO_S> vUnlocks;
@@ -189,6 +191,20 @@ inline int FakeIoctl(FAKE_DEV_S &stDev, int iFd, unsigned long ulReq, void *pArg
             return FakeFail(stDev.iBadBlockErrno);
         }
         return stDev.setBad.count(ullOffset) != 0 ? 1 : 0;
+    }
+    case MEMISLOCKED: {
+        FLASH_ERASE_INFO_S stInfo;
+        std::memcpy(&stInfo, pArg, sizeof(stInfo));
+        FakeJournal(stDev, "islocked 0x%llx\n", stInfo.ulStart);
+        if (stDev.iIsLockedErrno != 0) {
+            return FakeFail(stDev.iIsLockedErrno);
+        }
+        for (uint64_t ullLocked : stDev.setLocked) {
+            if (ullLocked >= stInfo.ulStart && ullLocked < (uint64_t)stInfo.ulStart + stInfo.ulLength) {
+                return 1;
+            }
+        }
+        return 0;
     }
     case MEMUNLOCK: {
         if (stDev.iUnlockErrno != 0) {

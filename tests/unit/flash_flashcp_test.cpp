@@ -191,6 +191,38 @@ TEST_F(FlashcpTest, FailedEraseStopsAtItsBlock)
     EXPECT_TRUE(ReadFile(strDev) == vWant);
 }
 
+// Every block of the region is asked before the first erase: a locked one
+// (or a failing query) refuses the copy with nothing erased; a driver without
+// locks (95, or the kernel's 524) lets it go on.
+TEST_F(FlashcpTest, LockedBlockRefusedBeforeAnyErase)
+{
+    const struct {
+        const char *pszName;
+        uint64_t ullLocked;
+        int iErrno;
+        int iStatus;
+        std::string strErr;
+    } astCases[] = {
+        {"third block locked", 3 * BLOCK, 0, 1,
+         "update: block at 0x30000 on " + strDev + " is locked, nothing erased\n"},
+        {"block after the region locked", 4 * BLOCK, 0, 0, ""},
+        {"no lock support (95)", 3 * BLOCK, EOPNOTSUPP, 0, ""},
+        {"no lock support (524)", 3 * BLOCK, 524, 0, ""},
+        {"query fails", 3 * BLOCK, EIO, 1,
+         "update: MEMISLOCKED error at 0x10000 on " + strDev + " (error Input/output error)\n"},
+    };
+    for (const auto &c : astCases) {
+        SCOPED_TRACE(c.pszName);
+        WriteFile(strDev, vOld);
+        pstFake->setLocked = {c.ullLocked};
+        pstFake->iIsLockedErrno = c.iErrno;
+        RUN_S r = Run({"-l", "196608", "-o", "65536", strFile, strDev});
+        EXPECT_EQ(r.iStatus, c.iStatus);
+        EXPECT_EQ(r.strErr, c.strErr);
+        EXPECT_TRUE(ReadFile(strDev) == (c.iStatus == 0 ? Expected(0, 3 * BLOCK, BLOCK) : vOld));
+    }
+}
+
 // A region from 2 GiB on (a sparse file as device) is erased, written and
 // verified; where off_t has 32 bits the seeks still reach it.
 TEST_F(FlashcpTest, RegionBeyondTwoGiB)

@@ -402,6 +402,117 @@ TEST_F(WriterTest, RefusesWritesThatCannotComplete)
     }
 }
 
+// The programs a write would run are checked before the erase: a missing or
+// non-executable applet program or write tool refuses the write on every
+// road that would run it.
+TEST_F(WriterTest, RefusesToolsThatCannotRun)
+{
+    std::string strPlain = stDir / "plain-tool";
+    WriteText(strPlain, "#!/bin/sh\n");
+    chmod(strPlain.c_str(), 0644);
+    std::string strMissing = stDir / "missing-tool";
+    const std::string strDir = stDir.strPath;
+    enum { NAND_WRITE, NAND_MBOOT, NAND_CONFIG, NOR_COPY, NOR_CONFIG, IMAGE_NAND, IMAGE_NOR };
+    struct {
+        const char *pszName;
+        int iRoad;
+        const char **ppszTool;
+        const std::string &strBroken;
+        const char *pszError;
+    } const astCases[] = {
+        {"nandwrite missing", NAND_WRITE, &stTools.pszNandwrite, strMissing,
+         "No such file or directory"},
+        {"nandwrite not executable", NAND_WRITE, &stTools.pszNandwrite, strPlain,
+         "Permission denied"},
+        {"nandwrite a directory", NAND_WRITE, &stTools.pszNandwrite, strDir, "Permission denied"},
+        {"busybox not executable, NAND write", NAND_WRITE, &stTools.pszBusybox, strPlain,
+         "Permission denied"},
+        {"nandwrite_mboot missing", NAND_MBOOT, &stTools.pszNandwriteMboot, strMissing,
+         "No such file or directory"},
+        {"busybox missing, NAND configuration", NAND_CONFIG, &stTools.pszBusybox, strMissing,
+         "No such file or directory"},
+        {"busybox missing, NOR copy", NOR_COPY, &stTools.pszBusybox, strMissing,
+         "No such file or directory"},
+        {"busybox not executable, NOR configuration", NOR_CONFIG, &stTools.pszBusybox, strPlain,
+         "Permission denied"},
+        {"nandwrite missing, image", IMAGE_NAND, &stTools.pszNandwrite, strMissing,
+         "No such file or directory"},
+        {"busybox not executable, image", IMAGE_NAND, &stTools.pszBusybox, strPlain,
+         "Permission denied"},
+        {"busybox missing, NOR image", IMAGE_NOR, &stTools.pszBusybox, strMissing,
+         "No such file or directory"},
+    };
+    for (const auto &c : astCases) {
+        SCOPED_TRACE(c.pszName);
+        const bool bNor = c.iRoad == NOR_COPY || c.iRoad == NOR_CONFIG || c.iRoad == IMAGE_NOR;
+        Board(bNor ? FLASH_TYPE_NOR : FLASH_TYPE_NAND, false);
+        const uint32_t ulType = bNor ? FLASH_TYPE_NOR : FLASH_TYPE_NAND;
+        const char *pszKept = *c.ppszTool;
+        *c.ppszTool = c.strBroken.c_str();
+        WRITE_S w;
+        switch (c.iRoad) {
+        case IMAGE_NAND:
+        case IMAGE_NOR:
+            w = WriteImage(astrDev[4], ulType, LEN);
+            break;
+        case NAND_CONFIG:
+        case NOR_CONFIG:
+            w = Write(astrDev[3], FS_JFFS2, ulType);
+            break;
+        default:
+            w = Write(astrDev[c.iRoad == NAND_MBOOT ? 1 : 4], FS_NONE, ulType);
+        }
+        *c.ppszTool = pszKept;
+        EXPECT_EQ(w.iRet, -1);
+        EXPECT_EQ(w.strJournal, "");
+        EXPECT_NE(w.strOut.find("Flash write refused: " + c.strBroken + " cannot be executed (error " +
+                                c.pszError + ")\n"),
+                  std::string::npos)
+            << w.strOut;
+    }
+}
+
+// On NAND the sub-image must fit in the partition's good blocks; a driver
+// without bad-block support counts none, any other failing query refuses.
+TEST_F(WriterTest, NandGoodCapacity)
+{
+    struct {
+        const char *pszName;
+        uint32_t ulBad;
+        int iErrno;
+        uint32_t ulLength;
+        bool bWritten;
+        const char *pszMessage;
+    } const astCases[] = {
+        {"one bad block, one byte too long", 1, 0, PART_SIZE - NAND_BLOCK + 1, false,
+         "Flash write refused: sub-image of 0xe0001 bytes does not fit in the 0xe0000 good "
+         "bytes of "},
+        {"one bad block, the good blocks filled", 1, 0, PART_SIZE - NAND_BLOCK, true, nullptr},
+        {"two bad blocks", 2, 0, PART_SIZE - NAND_BLOCK, false, "(2 bad blocks)"},
+        {"no bad-block support (95)", 1, EOPNOTSUPP, PART_SIZE, true, nullptr},
+        {"no bad-block support (524)", 1, 524, PART_SIZE, true, nullptr},
+        {"query fails", 0, EIO, LEN, false,
+         "at 0x0 failed (error Input/output error)"},
+    };
+    WriteFile(strPkg, Pattern(PART_SIZE, 3));
+    for (const auto &c : astCases) {
+        SCOPED_TRACE(c.pszName);
+        Board(FLASH_TYPE_NAND, false);
+        FAKE_DEV_S *pstDev = &FakeDevs()[4 - 1];
+        ASSERT_EQ(pstDev->strPath, astrDev[4]);
+        for (uint32_t i = 0; i < c.ulBad; ++i) {
+            pstDev->setBad.insert((uint64_t)(3 + i) * NAND_BLOCK);
+        }
+        pstDev->iBadBlockErrno = c.iErrno;
+        WRITE_S w = Write(astrDev[4], FS_JFFS2, FLASH_TYPE_NAND, 0, c.ulLength);
+        EXPECT_EQ(w.iRet, c.bWritten ? 0 : -1);
+        EXPECT_EQ(w.strJournal.empty(), !c.bWritten) << w.strJournal;
+        if (c.pszMessage != nullptr) {
+            EXPECT_NE(w.strOut.find(c.pszMessage), std::string::npos) << w.strOut;
+        }
+    }
+}
+
 // A role that the board lacks has no device: refused, nothing run.
 TEST_F(WriterTest, RefusesAMissingDeviceOrFile)
 {

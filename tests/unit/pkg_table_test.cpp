@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pkg_testfile.h"
+#include "run_stdout.h"
 #include "update.h"
 
 namespace {
@@ -47,16 +48,19 @@ TEST(PkgTable, ReaderCases)
         {"ends before 2048", Cut(vec14, 2000), false, 0},
         // The count's bytes past the end of the file read as zero.
         {"ends inside a count of 0", Cut(PkgBuild(0x0E000000U, Rows(1), {}), 2050), false, 0},
-        {"ends inside a count of 14", Cut(vec14, 2050), true, 0},
+        // A table that the file does not hold marks a corrupt package.
+        {"ends inside a count of 14", Cut(vec14, 2050), false, 0},
         {"count 0", PkgBuild(0, Rows(3), PkgPattern(100, 3)), false, 0},
         {"14 rows in the head", vec14, true, 14},
         {"15 rows into the payload", vec15, true, 15},
-        // 3 whole rows and part of the fourth are in the file.
-        {"ends inside the table", Cut(vec14, 2052 + 3 * 144 + 50), true, 4},
-        {"count far beyond the file", PkgBuild(0xFFFFFFFFU, Rows(15), PkgPattern(3000, 4)), true,
-         (uint32_t)((4096 + 3000 - 2052 + 143) / 144)},
-        {"count and file beyond the kept rows", PkgBuild(0xFFFFFFFFU, Rows(15), PkgPattern(400000, 6)),
-         true, UPDATE_FILE_ROWS_MAX},
+        {"file ends with the table", Cut(vec14, 2052 + 14 * 144), true, 14},
+        {"file ends one byte inside the table", Cut(vec14, 2052 + 14 * 144 - 1), false, 0},
+        {"count far beyond the file", PkgBuild(0xFFFFFFFFU, Rows(15), PkgPattern(3000, 4)), false,
+         0},
+        {"count of the largest file", PkgBuild(0xFFFFFFFFU, Rows(15), PkgPattern(400000, 6)),
+         false, 0},
+        {"count beyond the kept rows, table in the file",
+         PkgBuild(2000, Rows(15), PkgPattern(300000, 6)), true, UPDATE_FILE_ROWS_MAX},
     };
     PkgScratchDir stDir;
     for (const TableCase &stCase : vecCases) {
@@ -99,24 +103,17 @@ TEST(PkgTable, RowsAsWrittenAndLookupRule)
     EXPECT_EQ(stRow.FileLength, 0u);
 }
 
-TEST(PkgTable, RowsPastTheEndOfTheFileAreAbsent)
+TEST(PkgTable, TableBeyondTheEndOfTheFileIsCorrupt)
 {
     PkgScratchDir stDir;
     const std::string strFile = stDir.File("p.bin");
     // Count 14, but the file ends in the middle of row 3's length field.
-    std::vector<uint8_t> vecData = Cut(PkgBuild(14, Rows(14), {}), 2052 + 3 * 144 + 130);
-    PkgWriteFile(strFile, vecData);
-    UPDATE_FILE_TABLE_S *pstTable = UPDATE_GetFileStruct(strFile.c_str());
-    ASSERT_NE(pstTable, nullptr);
-    EXPECT_EQ(UPDATE_GetFileRow(pstTable, 2).FileLength, 1002u);
-    UPDATE_FILE_STRUCT_S stCut = UPDATE_GetFileRow(pstTable, 3);
-    EXPECT_EQ(std::string(stCut.FileName), "img3");
-    EXPECT_EQ(stCut.FileLength, 1003u & 0xFFFFU);
-    EXPECT_EQ(stCut.FileOffset, 0u);
-    for (uint32_t i = 4; i < 14; ++i) {
-        EXPECT_EQ(UPDATE_GetFileRow(pstTable, i).FileLength, 0u) << "row " << i;
-    }
-    UPDATE_FreeFileStruct(pstTable);
+    PkgWriteFile(strFile, Cut(PkgBuild(14, Rows(14), {}), 2052 + 3 * 144 + 130));
+    RunStdoutCapture stOut;
+    EXPECT_EQ(UPDATE_GetFileStruct(strFile.c_str()), nullptr);
+    EXPECT_EQ(stOut.Text(), "sub image count 14package " + strFile +
+                                " is corrupt: a table of 14 sub images ends at byte 4068, the "
+                                "file holds 2614 bytes\n");
 }
 
 struct UnpackCase {
@@ -181,6 +178,12 @@ TEST(PkgUnpack, NewOutputModeAndFailures)
     ASSERT_EQ(stat(strOut.c_str(), &stInfo), 0);
     EXPECT_EQ(stInfo.st_mode & 07777, 0777u);
     EXPECT_EQ(UPDATE_UnpackFile(stDir.File("missing.bin").c_str(), 0, 1, strOut.c_str()), -1);
+    {
+        RunStdoutCapture stOut;
+        EXPECT_EQ(UPDATE_UnpackFile(strFile.c_str(), 4096, 101, strOut.c_str()), -1);
+        EXPECT_EQ(stOut.Text(), "bin file " + strFile +
+                                    " ends 1 bytes before the end of the sub image\n");
+    }
     EXPECT_EQ(UPDATE_UnpackFile(strFile.c_str(), 0, 1, stDir.File("no/dir/x").c_str()), -1);
     // A file-size limit of 50 bytes: a short write, then a write error.
     struct rlimit stOld;
