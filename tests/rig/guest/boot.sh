@@ -116,6 +116,8 @@ reset_world() {
 		[ -e /proc/uboot_rev ] && printf '%s\n' "$RIG_UBOOT_REV" > /proc/uboot_rev
 		[ -e /proc/nvram ] && printf '%s\n' "$RIG_NVRAM" > /proc/nvram
 	fi
+	# the device tools, which a scenario may have removed or replaced
+	for t in nandwrite nandwrite_mboot ubiupdatevol; do ln -sfn /rig/bin/rigbox /usr/sbin/$t; done
 	if [ "$RIG_BIN_BUSYBOX" = update ]; then
 		ln -sf /rig/bin/rigbox /bin/busybox
 	else

@@ -1,7 +1,8 @@
 # needs: update
-# The child's exit status is the pass's result and the run's (3 here); a
-# forced run still verifies the CRC before it hands over: a wrong one ends
-# with -4 (252) and nothing is extracted. Both failures reboot.
+# The child's exit status is the pass's result and the run's (3 here); the
+# failed child keeps the package, and the link, a second name of it, is
+# removed. A forced run still verifies the CRC before it hands over: a wrong
+# one ends with -4 (252) and nothing is extracted. Both failures reboot.
 rig_need_update
 . $RIG_FILES/pass.inc
 cp $RIG_FILES/script.bin /srv/tftp/Program.bin
@@ -10,6 +11,9 @@ rig_update -tftp 127.0.0.1 uImage -wait
 check_eq "exit status of the child" 3 "$RIG_STATUS"
 check_eq "one child" 1 "$(cat $RIG_STATE/pass-child.n)"
 check_grep "launch failure reported" "^Launch update cmd (.*) failed" $RIG_LAST_OUT
+check_eq "the child saw the package and its link" "link: lnuImage.bin" "$(grep '^link:' $RIG_STATE/pass-child.1)"
+check_same "the package kept" /srv/tftp/Program.bin /tmp/Program.bin
+check_eq "no link left" "" "$(ls /tmp | grep '^ln')"
 check_grep "failure announced" "Update failed. System reboot soon..." $RIG_LAST_OUT
 rig_wait_signals 3 TERM 12
 check_eq "rebooted after the failure" 3 "$(grep -c ' sigTERM ' $RIG_STATE/signals)"

@@ -1,7 +1,8 @@
 # needs: update
 # A local package on a file system held on disk (the 9p share) is copied to
 # /tmp/Program.bin first and the child gets "/tmp"; one in memory elsewhere
-# is used where it lies, so its link stays beside it (two names of one file).
+# is used where it lies, its link made beside it; the link, a second name of
+# the package that the child leaves in place, is removed afterwards.
 rig_need_update
 . $RIG_FILES/pass.inc
 D=/rig/in/files/relo
@@ -29,5 +30,5 @@ check_eq "child in place" "args: update -local /srv/mem/ uImage -w -loop
 package: $sum
 link: lnuImage.bin" "$(cat $RIG_STATE/pass-child.1)"
 check "package kept" test -e /srv/mem/Program.bin
-check "its link left beside it" test /srv/mem/lnuImage.bin -ef /srv/mem/Program.bin
+check "its link removed" test ! -e /srv/mem/lnuImage.bin
 umount /srv/mem
