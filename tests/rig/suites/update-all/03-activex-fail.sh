@@ -33,6 +33,6 @@ while IFS='|' read desc pkg words rmc; do
 	fi
 done <<'TABLE'
 alone|activex.bin|activex|r
-with the other members of all|all.bin|all|r
+with the other members of all|activex-all.bin|all|r
 handed over|activex-handover.bin|activex|rr
 TABLE
