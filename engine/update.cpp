@@ -360,6 +360,8 @@ int UPDATE_Main(int argc, char **argv)
     // before the reboot or the end of the process.
     bool bWorkerEnded = true;
     if (pstParam->usDebug != 1) {
+        // From here the worker starts no write; one that runs is let finish.
+        UPDATE_EndSteps();
         bWorkerEnded = UPDATE_WaitWorkerEnd(iRet == 0 ? UPDATE_WORKER_WAIT_DONE
                                                       : UPDATE_WORKER_WAIT_FAILED) == 0;
     }
@@ -815,6 +817,58 @@ int UPDATE_WaitWorkerEnd(uint32_t ulSeconds)
     return iRet;
 }
 
+// Steps that the run end waits for, and its decision; under the worker's
+// mutex, so that a step either starts before the decision or not at all.
+static int s_iStepsRunning = 0;
+static int s_iRunEnded = 0;
+
+int UPDATE_BeginStep(void)
+{
+    pthread_mutex_lock(&s_stWorkerMutex);
+    const int iRet = s_iRunEnded != 0 ? -1 : 0;
+    if (iRet == 0) {
+        ++s_iStepsRunning;
+    }
+    pthread_mutex_unlock(&s_stWorkerMutex);
+    return iRet;
+}
+
+void UPDATE_EndStep(void)
+{
+    pthread_mutex_lock(&s_stWorkerMutex);
+    if (s_iStepsRunning > 0) {
+        --s_iStepsRunning;
+    }
+    pthread_cond_broadcast(&s_stWorkerCond);
+    pthread_mutex_unlock(&s_stWorkerMutex);
+}
+
+int UPDATE_StepRunning(void)
+{
+    pthread_mutex_lock(&s_stWorkerMutex);
+    const int iRet = s_iStepsRunning > 0 ? 1 : 0;
+    pthread_mutex_unlock(&s_stWorkerMutex);
+    return iRet;
+}
+
+void UPDATE_EndSteps(void)
+{
+    pthread_mutex_lock(&s_stWorkerMutex);
+    s_iRunEnded = 1;
+    while (s_iStepsRunning > 0) {
+        pthread_cond_wait(&s_stWorkerCond, &s_stWorkerMutex);
+    }
+    pthread_mutex_unlock(&s_stWorkerMutex);
+}
+
+int UPDATE_RunEnded(void)
+{
+    pthread_mutex_lock(&s_stWorkerMutex);
+    const int iRet = s_iRunEnded;
+    pthread_mutex_unlock(&s_stWorkerMutex);
+    return iRet;
+}
+
 // Marks the worker running for its lifetime and ended on every way out.
 struct UPDATE_WORKER_GUARD_S {
     UPDATE_WORKER_GUARD_S() { UPDATE_SetWorkerState(UPDATE_WORKER_RUNNING); }
@@ -892,7 +946,14 @@ void *UPDATE_LoadUpdate(void *pvParam)
         UPDATE_LOG("warning: it will be a risk to update u-boot!");
         std::printf("warning: it will be a risk to update u-boot!");
         std::fflush(stdout);
-        if (UPDATE_ConfirmUboot() != 0) {
+        const int iConfirm = UPDATE_ConfirmUboot();
+        // An answer that comes after the run end has decided is not taken.
+        if (UPDATE_RunEnded() == 1) {
+            UPDATE_LOG_OUT("run ended before the answer: u-boot.bin not updated.\n");
+            UPDATE_SetFailed(-1);
+            return nullptr;
+        }
+        if (iConfirm != 0) {
             UPDATE_LOG_OUT("\r\nuser quit updating u-boot.bin!\n");
             UPDATE_SetFailed(-1);
             return nullptr;
@@ -908,19 +969,7 @@ void *UPDATE_LoadUpdate(void *pvParam)
         return nullptr;
     }
 
-    if ((pstParam->usUpdateType & UPDATE_TYPE_UBOOT) != 0) {
-        if (NeedUpdateEnv() == 1) {
-            iRet = UpdateEnvCrc();
-            if (iRet != 0) {
-                UPDATE_LOG_OUT("\nfailed to update back env iRet %d.\n", iRet);
-                UPDATE_SetFailed(-1);
-                return nullptr;
-            }
-            UPDATE_LOG_OUT("\nsuccess to update envcrc bakenvcrc. \n");
-        } else {
-            UPDATE_LOG_OUT("\nno need to update envcrc bakenvcrc. \n");
-        }
-    }
+    // The boot environment is left to the pass that writes the boot loader.
     pszCompatList.reset();
 
     if (pstParam->usCheck == 1) {
@@ -1226,6 +1275,7 @@ int32_t FUNC_GetFileSize(const char *pszPath)
 
 UPDATE_PROGRESS_S g_stUpdateProgress;
 pthread_mutex_t g_stProgressMutex = PTHREAD_MUTEX_INITIALIZER;
+uint32_t g_ulWatchStallMax = UPDATE_WATCH_STALL_MAX;
 
 // Rewrites the progress file with the value; a failed open is only logged.
 static void UPDATE_WriteRateFile(uint32_t ulProgress)
@@ -1290,7 +1340,7 @@ int UPDATE_WatchProgress(void)
     // so that the time-out does not end the run while that updater writes.
     std::string strRateFile = UPDATE_ReadRateFile();
     UPDATE_LOG_OUT("Begin to start watch!\n");
-    while (ulStall <= UPDATE_WATCH_STALL_MAX) {
+    while (ulStall <= g_ulWatchStallMax) {
         pthread_mutex_lock(&g_stProgressMutex);
         UPDATE_PROGRESS_S stNow = g_stUpdateProgress;
         pthread_mutex_unlock(&g_stProgressMutex);
@@ -1309,7 +1359,8 @@ int UPDATE_WatchProgress(void)
             ulStall = 0;
         } else if (bFileMoved) {
             ulStall = 0;
-        } else {
+        } else if (UPDATE_StepRunning() == 0) {
+            // A write or a handed-over updater may take long without progress.
             ++ulStall;
         }
         sleep(1);
@@ -2645,8 +2696,35 @@ static int UPDATE_WriteSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool 
         UPDATE_LOG("read FileName:%s, FileLength:%d, FileOffset: %d, FlashOffset:%d", szName,
                    (int)stRow.FileLength, (int)stRow.FileOffset, (int)stRow.FlashOffset);
     }
+    UPDATE_STEP_GUARD_S stStep;
+    if (stStep.iRet != 0) {
+        UPDATE_LOG_OUT("run ended: %s not written.\n", stDev.pszDev);
+        return -1;
+    }
     return UPDATE_WriteFlash(stDev.pszDev, pstItem->pszBinFile, g_pstBoardInfo->ulFlashType,
                              stRow.FileOffset, stRow.FileLength, stRow.FlashOffset);
+}
+
+// The boot environment's checksum, rewritten where the versions call for it,
+// just before this process writes the boot loader: -1 when that failed.
+static int UPDATE_UpdateEnv(void)
+{
+    if (NeedUpdateEnv() != 1) {
+        UPDATE_LOG_OUT("\nno need to update envcrc bakenvcrc. \n");
+        return 0;
+    }
+    UPDATE_STEP_GUARD_S stStep;
+    if (stStep.iRet != 0) {
+        UPDATE_LOG_OUT("run ended: boot environment not rewritten.\n");
+        return -1;
+    }
+    const int iRet = UpdateEnvCrc();
+    if (iRet != 0) {
+        UPDATE_LOG_OUT("\nfailed to update back env iRet %d.\n", iRet);
+        return -1;
+    }
+    UPDATE_LOG_OUT("\nsuccess to update envcrc bakenvcrc. \n");
+    return 0;
 }
 
 // The package's updater takes the pass over; its exit status is the result.
@@ -2698,6 +2776,11 @@ static int UPDATE_HandOver(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink,
         pstLink->bRename = 1;
     }
     UPDATE_SetProgress(20);
+    UPDATE_STEP_GUARD_S stStep;
+    if (stStep.iRet != 0) {
+        UPDATE_LOG_OUT("run ended: the package's updater not started.\n");
+        return -1;
+    }
     return UPDATE_LaunchUpdate(szDir, szUpdatePara);
 }
 
@@ -2862,13 +2945,22 @@ static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
         UPDATE_KillJffs2Gc();
     }
 
+    // A failed web plug-in write or configuration erase lets the pass go on,
+    // but the pass fails at its end.
+    int iGoneOnFailed = 0;
     for (const UPDATE_PASS_STEP_S &stStep : s_astPassSteps) {
         if ((pstItem->ulType & stStep.ulBit) != 0) {
+            if (stStep.ulBit == UPDATE_TYPE_UBOOT && UPDATE_UpdateEnv() != 0) {
+                return -1;
+            }
             UPDATE_LOG_OUT_NL("%s", stStep.pszAnnounce);
             iRet = UPDATE_WriteSlot(pstItem, stStep.ulSlot, stStep.ulBit == UPDATE_TYPE_UIMAGE);
             if (iRet != 0 && stStep.pszFailed != nullptr) {
                 UPDATE_LOG("%s", stStep.pszFailed);
                 return iRet;
+            }
+            if (iRet != 0) {
+                iGoneOnFailed = -1;
             }
         }
         UPDATE_SetProgress(stStep.ulProgress);
@@ -2877,9 +2969,12 @@ static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
         UPDATE_LOG_OUT_NL("remount config mtd as read-only");
         UPDATE_RemountConfig();
         UPDATE_LOG_OUT_NL("loading config....");
-        (void)UPDATE_WriteSlot(pstItem, BOARD_SLOT_CONFIG, false);
+        if (UPDATE_WriteSlot(pstItem, BOARD_SLOT_CONFIG, false) != 0) {
+            iGoneOnFailed = -1;
+        }
     }
-    return UPDATE_UpdateSlave(pstItem);
+    iRet = UPDATE_UpdateSlave(pstItem);
+    return iRet != 0 ? iRet : iGoneOnFailed;
 }
 
 int UPDATE_UpdateItem(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink)
@@ -2889,13 +2984,11 @@ int UPDATE_UpdateItem(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink)
         pstItem->pstFileStruct, g_pstBoardInfo->astDev[BOARD_SLOT_PROGRAM].ulFileIndex + 4);
     const bool bHandOver = (pstItem->ulType & UPDATE_TYPE_UPDATE) != 0 && stUpdater.FileLength != 0;
 
-    // A forced pass is verified all the same before it runs the package's updater.
-    if (pstItem->pstParam->usForceFlag != 1 || bHandOver) {
-        if (UPDATE_CheckFileCrc(pstItem->ulCrcSum, pstItem->pszBinFile) != 0) {
-            UPDATE_LOG_OUT_NL("update check crc failed.");
-            UPDATE_RemoveTmpFiles();
-            return -4;
-        }
+    // Forced or not: forcing skips only the version comparison.
+    if (UPDATE_CheckFileCrc(pstItem->ulCrcSum, pstItem->pszBinFile) != 0) {
+        UPDATE_LOG_OUT_NL("update check crc failed.");
+        UPDATE_RemoveTmpFiles();
+        return -4;
     }
 
     UPDATE_LOG("rm oem ");

@@ -80,6 +80,33 @@ int UPDATE_GetWorkerState(void);
 void UPDATE_SetWorkerState(int iState);
 // 0 once the worker has ended, -1 when it has not within the given seconds.
 int UPDATE_WaitWorkerEnd(uint32_t ulSeconds);
+// Steps that the run end must not cut short: a write command with its
+// retries, the boot environment's rewrite, the wait for a handed-over
+// updater. While one runs, the watch loop counts no stalled poll.
+// UPDATE_BeginStep gives 0 and marks the step running, or -1 once the run
+// end has decided (the step must not start); UPDATE_EndStep ends it.
+int UPDATE_BeginStep(void);
+void UPDATE_EndStep(void);
+// 1 while a step runs, else 0.
+int UPDATE_StepRunning(void);
+// The run end has decided: no step starts from now on; returns once the
+// running one, if any, has ended.
+void UPDATE_EndSteps(void);
+// 1 once UPDATE_EndSteps was called, else 0.
+int UPDATE_RunEnded(void);
+// Runs a step for its scope; iRet is UPDATE_BeginStep's result.
+struct UPDATE_STEP_GUARD_S {
+    int iRet;
+    UPDATE_STEP_GUARD_S() : iRet(UPDATE_BeginStep()) {}
+    ~UPDATE_STEP_GUARD_S()
+    {
+        if (iRet == 0) {
+            UPDATE_EndStep();
+        }
+    }
+    UPDATE_STEP_GUARD_S(const UPDATE_STEP_GUARD_S &) = delete;
+    UPDATE_STEP_GUARD_S &operator=(const UPDATE_STEP_GUARD_S &) = delete;
+};
 
 // ==== Boot-loader confirmation prompt ====
 extern char g_szConfirmAnswer[512];
@@ -102,8 +129,11 @@ int32_t FUNC_GetFileSize(const char *pszPath);
 // ==== Progress record and watch loop ====
 #define UPDATE_RATE_FILE "/tmp/update_rate.log"
 #define UPDATE_PROGRESS_FAILED 101
-// Polls without a new maximum after which the watch loop gives up.
+// Polls without a new maximum after which the watch loop gives up:
+// UPDATE_WATCH_STALL_MAX; only a test build of the program sets another
+// value before UPDATE_Main.
 #define UPDATE_WATCH_STALL_MAX 600
+extern uint32_t g_ulWatchStallMax;
 extern UPDATE_PROGRESS_S g_stUpdateProgress;
 // Guards g_stUpdateProgress and the running fields of g_stDownloadStat;
 // statically initialised, usable from program start.

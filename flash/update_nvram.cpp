@@ -231,13 +231,26 @@ int UpdateEnvCrcOn(const char *pszEnvDev, const char *pszBakDev, uint32_t ulEnvS
         return -1;
     }
 
+    // Only bytes 0-3 change: the primary's own are kept to put it back.
+    uint8_t aucEnvCrc[4];
+    std::memcpy(aucEnvCrc, pucEnv.get(), sizeof(aucEnvCrc));
     EnvSetCrc(pucEnv.get(), ulEnvSize);
     EnvSetCrc(pucBak.get(), ulEnvSize);
 
     // The primary is complete and verified before the backup is erased, so a
-    // failure leaves at least one copy as it was.
-    if (EnvRewriteCopy(stEnv.iFd, "Env", pucEnv.get(), pucCheck.get(), ulEnvSize) != 0 ||
-        EnvRewriteCopy(stBak.iFd, "BakEnv", pucBak.get(), pucCheck.get(), ulEnvSize) != 0) {
+    // failure of the primary leaves the backup as it was.
+    if (EnvRewriteCopy(stEnv.iFd, "Env", pucEnv.get(), pucCheck.get(), ulEnvSize) != 0) {
+        return -1;
+    }
+    if (EnvRewriteCopy(stBak.iFd, "BakEnv", pucBak.get(), pucCheck.get(), ulEnvSize) != 0) {
+        // The primary goes back to what it held, so that both copies keep
+        // the checksum of the same environment size.
+        std::memcpy(pucEnv.get(), aucEnvCrc, sizeof(aucEnvCrc));
+        if (EnvRewriteCopy(stEnv.iFd, "Env", pucEnv.get(), pucCheck.get(), ulEnvSize) != 0) {
+            ENV_REPORT("Env not restored after the failed BakEnv rewrite");
+        } else {
+            UPDATE_LOG("Env restored after the failed BakEnv rewrite\n");
+        }
         return -1;
     }
     return 0;

@@ -24,7 +24,8 @@ void EnvSetCrc(uint8_t *pucEnv, uint32_t ulEnvSize);
 int UpdateEnvCrc(void);
 // The same on the given MTD devices. Each copy is erased, written, read back
 // and compared before the next is touched; a bad block in either range fails
-// the call before anything is erased.
+// the call before anything is erased; a failed rewrite of the backup puts
+// the primary back as it was read.
 int UpdateEnvCrcOn(const char *pszEnvDev, const char *pszBakDev, uint32_t ulEnvSize);
 
 // ==== NVRAM setter ====

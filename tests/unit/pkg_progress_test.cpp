@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,22 @@ TEST_F(PkgProgress, WatchFollowsTheProgressFile)
     PkgWriteFile(UPDATE_RATE_FILE, {'1', '0', '0'});
     EXPECT_EQ(UPDATE_WatchProgress(), -5);
     EXPECT_EQ(g_uiSleeps, 602u); // poll 1 takes the record's 20 as its maximum
+}
+
+// A write or a handed-over updater may run long without progress: its
+// polls are not counted as stalled, those before and after it are.
+TEST_F(PkgProgress, RunningStepHoldsTheStallCount)
+{
+    UPDATE_SetProgress(20);
+    g_fnWorker = [](unsigned uiSleeps) {
+        if (uiSleeps == 100) {
+            EXPECT_EQ(UPDATE_BeginStep(), 0);
+        } else if (uiSleeps == 2000) {
+            UPDATE_EndStep();
+        }
+    };
+    EXPECT_EQ(UPDATE_WatchProgress(), -5);
+    EXPECT_EQ(g_uiSleeps, 602u + 1900u); // polls 101 to 2000 ran under the step
 }
 
 TEST_F(PkgProgress, FailureReportIsSeenWhole)
@@ -260,6 +278,28 @@ TEST_F(PkgProgress, StartThreadRunsDetached)
     // The mutex was usable before the (no-op) initialisation and still is.
     EXPECT_EQ(pthread_mutex_trylock(&g_stProgressMutex), 0);
     pthread_mutex_unlock(&g_stProgressMutex);
+}
+
+// The run end's decision waits for a running step and lets no other start.
+// (It holds for the rest of the process: this test comes last.)
+TEST_F(PkgProgress, RunEndWaitsForTheRunningStep)
+{
+    ASSERT_EQ(UPDATE_BeginStep(), 0);
+    std::atomic<bool> bDecided{false};
+    std::thread stRunEnd([&bDecided] {
+        UPDATE_EndSteps();
+        bDecided = true;
+    });
+    while (UPDATE_RunEnded() == 0) {
+        usleep(1000);
+    }
+    EXPECT_EQ(UPDATE_BeginStep(), -1);
+    usleep(100000);
+    EXPECT_FALSE(bDecided);
+    UPDATE_EndStep();
+    stRunEnd.join();
+    EXPECT_TRUE(bDecided);
+    EXPECT_EQ(UPDATE_StepRunning(), 0);
 }
 
 } // namespace

@@ -380,7 +380,7 @@ struct FaultRow {
     const char *pszFault;
     EnvReport stEnv;
     EnvReport stBak;
-    bool bPrimaryWritten; // when the fault hits the backup
+    bool bPrimaryRestored; // when the fault hits the backup: the primary was rewritten first
 };
 
 #define ENV_ERASE_TEXT " Failed to erase flash stFhEraseInfo (0x0, 0x80000), lRet=-1\n"
@@ -493,8 +493,9 @@ TEST(EnvRewriteRig, FailingPrimary)
 }
 
 // The rig sets the fault on the backup: the call fails with the fault's
-// report, and the primary is either as it was (the backup could not be read)
-// or completely rewritten (the backup was erased or written).
+// report, and the primary holds what it held before: it was never touched
+// (the backup could not be read) or it was put back (the backup was erased
+// or written).
 TEST(EnvRewriteRig, FailingBackup)
 {
     const char *pszEnv = RigDev("UPDATE_TEST_ENV_MTD");
@@ -511,9 +512,15 @@ TEST(EnvRewriteRig, FailingBackup)
 
     EnvRun stRun = RunRewrite(pszEnv, pszFault, UPDATE_ENV_SIZE_LARGE);
     EXPECT_EQ(stRun.iResult, -1);
-    ExpectReport(stRun, pstFault->stBak);
-    EXPECT_EQ(stEnv.Read(stEnv.stInfo.size),
-              pstFault->bPrimaryWritten ? WithCrc(vOld, UPDATE_ENV_SIZE_LARGE) : vOld);
+    if (pstFault->bPrimaryRestored) {
+        EXPECT_EQ(stRun.strOut, pstFault->stBak.pszOut);
+        EXPECT_NE(stRun.strLog.find(std::string("]") + pstFault->stBak.pszLog), std::string::npos)
+            << stRun.strLog;
+        ExpectReport(stRun, {"Env restored after the failed BakEnv rewrite\n", pstFault->stBak.pszOut});
+    } else {
+        ExpectReport(stRun, pstFault->stBak);
+    }
+    EXPECT_EQ(stEnv.Read(stEnv.stInfo.size), vOld);
 }
 
 } // namespace

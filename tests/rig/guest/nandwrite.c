@@ -10,7 +10,9 @@
  * in RIG_STATE/mboot_dev).  -p and -o are both accepted and recorded; the
  * data is written the same way.
  * Each call is recorded (rigbox.h); the exit record carries the offsets of
- * the skipped blocks: "exit 0 skipped=0x20000,0x40000". */
+ * the skipped blocks: "exit 0 skipped=0x20000,0x40000".  Besides
+ * RIG_STATE/fail/<tool>, RIG_STATE/fail/<tool>@<device name> (e.g.
+ * nandwrite@mtd6) makes calls for that device fail. */
 #include "rigbox.h"
 
 #include <errno.h>
@@ -44,7 +46,7 @@ int nandwrite_main(int argc, char **argv)
 	unsigned char *page;
 	uint32_t chunk;
 	uint64_t blk;
-	char mbootdev[128];
+	char mbootdev[128], devfail[192];
 
 	tool = strrchr(argv[0], '/') ? strrchr(argv[0], '/') + 1 : argv[0];
 	rig_record_call(tool, argc, argv);
@@ -94,6 +96,14 @@ int nandwrite_main(int argc, char **argv)
 	if (!file || !dev) {
 		errno = EINVAL;
 		return fail(2, "usage: need -m FILE and a device%s(%s)", " ");
+	}
+	/* RIG_STATE/fail/<tool>@<device name> fails the calls for that device */
+	snprintf(devfail, sizeof(devfail), "%s@%s", tool,
+		 strrchr(dev, '/') ? strrchr(dev, '/') + 1 : dev);
+	inj = rig_injected_failure(devfail);
+	if (inj) {
+		fprintf(stderr, "%s: injected failure on %s\n", tool, dev);
+		return rig_record_exit(tool, inj, "injected");
 	}
 	in = open(file, O_RDONLY);
 	if (in < 0 || fstat(in, &st) < 0)

@@ -1,7 +1,7 @@
 # A primary whose read, erase or write fails, or whose read-back differs from
 # what was written: each call fails with its report and the backup keeps its
-# contents. The same faults in the backup: the primary is as it was (read) or
-# completely rewritten (erase, write, read-back).
+# contents. The same faults in the backup: the primary is as it was, never
+# touched (read) or put back after its rewrite (erase, write, read-back).
 . $RIG_FILES/ver-gtest.inc
 F=$(mtd_by_name rig-faulty)
 P=/sys/module/rig_faulty/parameters
@@ -14,7 +14,7 @@ for side in ENV BAKENV; do
 	else
 		export UPDATE_TEST_ENV_MTD=/dev/mtd2 UPDATE_TEST_BAKENV_FAULT_MTD=$F
 		unset UPDATE_TEST_ENV_FAULT_MTD UPDATE_TEST_BAKENV_MTD
-		filter=EnvRewriteRig.FailingBackup what="env kept or rewritten whole"
+		filter=EnvRewriteRig.FailingBackup what="env as it was"
 	fi
 	for fault in "read_fail_block 0 read" "erase_fail_block 0 erase" \
 		"write_fail_block 0 write" "flip_offset 100 verify"; do

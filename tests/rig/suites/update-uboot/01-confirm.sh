@@ -4,16 +4,27 @@
 # "y" and a carriage return, writes the boot loader with nandwrite_mboot and
 # the slave boot loader with nandwrite -p, without touching the customization.
 # Answered "n", the child fails with -1 and reboots, and so does the first
-# process, with the child's status.
+# process, with the child's status. The installed firmware line calls for the
+# boot environment's checksum over 512 KiB: the child rewrites both copies
+# after the answer, just before the boot loader; a refusal leaves them alone.
 rig_need_update
+. $RIG_FILES/env.inc
 P=/srv/tftp/Program.bin
 cp $RIG_FILES/uboot.bin $P
+env_installed
+env_lay confirmed
 rig_update_answer 'y\r' -tftp 127.0.0.1 u-boot -wait
 check_eq "confirmed: exit status" 0 "$RIG_STATUS"
 check_grep "confirmed: parameter text" '^after encode, szUpdatePara: uboot  -w$' $RIG_LAST_OUT
 check_eq "confirmed: asked once, in the child" 1 "$(grep -c 'warning: it will be a risk to update u-boot!' $RIG_LAST_OUT)"
 check_grep "confirmed: the question" 'please confirm (y/n):y' $RIG_LAST_OUT
-check_grep "confirmed: boot environment examined" '^no need to update envcrc bakenvcrc. $' $RIG_LAST_OUT
+env_check confirmed rewritten
+check_eq "confirmed: the child decides, after the answer, before the boot loader" \
+	"please confirm (y/n):y
+Image need to update env
+success to update envcrc bakenvcrc. 
+loading u-boot.bin...." \
+	"$(env_order $RIG_LAST_OUT)"
 set -- $(pkg_row $P 0)
 check_eq "confirmed: boot loader by nandwrite_mboot" \
 	"nandwrite_mboot -g $2 -l $1 -m /tmp//Program.bin" "$(rig_calls nandwrite_mboot)"
@@ -28,11 +39,14 @@ check_no_reboot "confirmed"
 
 rig_clear_records
 rm -f /tmp/busybox
+env_lay refused
 rig_update_answer 'n\r' -tftp 127.0.0.1 u-boot -wait
 check_eq "refused: the child's status -1" 255 "$RIG_STATUS"
 check_grep "refused: the child quits" 'user quit updating u-boot.bin!' $RIG_LAST_OUT
 check_grep "refused: the pass fails with it" 'update Uboot.bin failed! ulRet=255' $RIG_LAST_OUT
 check_eq "refused: nothing written" "" "$(rig_calls nandwrite_mboot)$(rig_calls nandwrite)"
+env_check refused kept
+check_nogrep "refused: the boot environment not examined" 'envcrc' $RIG_LAST_OUT
 check_eq "refused: both processes announce the failure" 2 \
 	"$(grep -c 'Update failed. System reboot soon...' $RIG_LAST_OUT)"
 rig_wait_signals 6 TERM 5

@@ -1,0 +1,12 @@
+// The program with a watch time-out of UPDATE_SHORT_WATCH polls instead of
+// 600, for the rig's time-out scenarios; otherwise the program itself.
+#include <curl/curl.h>
+
+#include "update.h"
+
+int main(int argc, char **argv)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    g_ulWatchStallMax = UPDATE_SHORT_WATCH;
+    return UPDATE_Main(argc, argv);
+}
