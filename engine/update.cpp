@@ -2705,6 +2705,16 @@ static int UPDATE_WriteSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool 
                              stRow.FileOffset, stRow.FileLength, stRow.FlashOffset);
 }
 
+// The writer's checks for a board slot, with nothing erased: 0 when its
+// write would start.
+static int UPDATE_CheckSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot)
+{
+    const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[ulSlot];
+    const UPDATE_FILE_STRUCT_S stRow = UPDATE_GetFileRow(pstItem->pstFileStruct, stDev.ulFileIndex);
+    return UPDATE_CheckFlash(stDev.pszDev, pstItem->pszBinFile, g_pstBoardInfo->ulFlashType,
+                             stRow.FileOffset, stRow.FileLength, stRow.FlashOffset);
+}
+
 // The boot environment's checksum, rewritten where the versions call for it,
 // just before this process writes the boot loader: -1 when that failed.
 static int UPDATE_UpdateEnv(void)
@@ -2950,7 +2960,11 @@ static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
     int iGoneOnFailed = 0;
     for (const UPDATE_PASS_STEP_S &stStep : s_astPassSteps) {
         if ((pstItem->ulType & stStep.ulBit) != 0) {
-            if (stStep.ulBit == UPDATE_TYPE_UBOOT && UPDATE_UpdateEnv() != 0) {
+            // The boot environment is rewritten only for a boot loader that
+            // the writer will then take: its checks come first.
+            if (stStep.ulBit == UPDATE_TYPE_UBOOT &&
+                (UPDATE_CheckSlot(pstItem, stStep.ulSlot) != 0 || UPDATE_UpdateEnv() != 0)) {
+                UPDATE_LOG("%s", stStep.pszFailed);
                 return -1;
             }
             UPDATE_LOG_OUT_NL("%s", stStep.pszAnnounce);

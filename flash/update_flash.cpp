@@ -345,19 +345,12 @@ int UPDATE_ExecCmd(const char *pszCmd)
     return FUNC_ExecWait(apszArgv);
 }
 
-int UPDATE_WriteFlash(const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
-                      uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset)
-{
-    // Braced initialisation runs the probes in this order.
-    const FLASH_FS_FACTS_S stFacts = {UPDATE_IsYaffs2Fs(), UPDATE_IsJffs2Fs(), UPDATE_IsSquashFs(),
-                                      UPDATE_IsUbiRuntime()};
-    return UPDATE_WriteFlashWith(&g_stFlashTools, &stFacts, pszDev, pszBinFile, ulFlashType,
-                                 ulFileOffset, ulFileLength, ulFlashOffset);
-}
-
-int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S *pstFacts,
-                          const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
-                          uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset)
+// The partition writer. With bWrite false it makes every check that comes
+// before the first erase and returns there: 0 when the write would start.
+static int UPDATE_FlashSubImage(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S *pstFacts,
+                                const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
+                                uint32_t ulFileOffset, uint32_t ulFileLength,
+                                uint32_t ulFlashOffset, bool bWrite)
 {
     if (UPDATE_CheckGiven(pszDev, pszBinFile) != 0) {
         return -1;
@@ -370,7 +363,9 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
     const bool bUboot = UPDATE_IsRoleDev(BOARD_SLOT_UBOOT, pszDev);
     const bool bTvconfig = UPDATE_IsRoleDev(BOARD_SLOT_TVCONFIG, pszDev);
     const bool bConfig = UPDATE_IsRoleDev(BOARD_SLOT_CONFIG, pszDev);
-    UPDATE_LOG_OUT("Begin write flash, mtd:%s\n", pszDev);
+    if (bWrite) {
+        UPDATE_LOG_OUT("Begin write flash, mtd:%s\n", pszDev);
+    }
 
     char szCmd[UPDATE_CMD_LEN];
     if (ulFlashType == FLASH_TYPE_NOR) {
@@ -381,6 +376,9 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
                                pstTools->pszBusybox, pszDev) != 0) {
                 return -1;
             }
+            if (!bWrite) {
+                return 0;
+            }
             UPDATE_ReportCmd(szCmd);
             if (UPDATE_RunWithRetry(szCmd, true, pstTools->ulPauseSec) != 0) {
                 return -1;
@@ -388,8 +386,13 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
         } else {
             if (UPDATE_CheckWrite(pszDev, pszBinFile, ulFileOffset, ulFileLength,
                                   pstTools->pszNorChip, ulFlashOffset) != 0 ||
-                UPDATE_CheckTools(pstTools->pszBusybox, nullptr) != 0 ||
-                UPDATE_NorCopy(pstTools, pszBinFile, ulFileOffset, ulFileLength, ulFlashOffset,
+                UPDATE_CheckTools(pstTools->pszBusybox, nullptr) != 0) {
+                return -1;
+            }
+            if (!bWrite) {
+                return 0;
+            }
+            if (UPDATE_NorCopy(pstTools, pszBinFile, ulFileOffset, ulFileLength, ulFlashOffset,
                                pstTools->pszNorChip) != 0) {
                 return -1;
             }
@@ -402,6 +405,9 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
         if (FUNC_FormatCmd(szCmd, sizeof(szCmd), "rm -rf %s/*", pstTools->pszRuntimeDir) != 0) {
             return -1;
         }
+        if (!bWrite) {
+            return 0;
+        }
         (void)FUNC_System(szCmd);
         UPDATE_LOG_OUT("rm -rf %s/*.", pstTools->pszRuntimeDir);
         return 0;
@@ -411,6 +417,9 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
         if (UPDATE_CheckWord("device", pszDev) != 0 ||
             UPDATE_CheckTools(pstTools->pszBusybox, nullptr) != 0) {
             return -1;
+        }
+        if (!bWrite) {
+            return 0;
         }
         int iRet = UPDATE_EraseOnce(pstTools, pszDev);
         if (iRet != 0) {
@@ -452,6 +461,9 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
         UPDATE_CheckTools(pstTools->pszBusybox, pszTool) != 0) {
         return -1;
     }
+    if (!bWrite) {
+        return 0;
+    }
 
     int iRet = UPDATE_EraseOnce(pstTools, pszDev);
     if (iRet != 0) {
@@ -471,6 +483,44 @@ int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S 
     }
     UPDATE_LOG_OUT("%s", "Write flash over.");
     return 0;
+}
+
+static FLASH_FS_FACTS_S UPDATE_ProbeFsFacts(void)
+{
+    // Braced initialisation runs the probes in this order.
+    return {UPDATE_IsYaffs2Fs(), UPDATE_IsJffs2Fs(), UPDATE_IsSquashFs(), UPDATE_IsUbiRuntime()};
+}
+
+int UPDATE_WriteFlash(const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
+                      uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset)
+{
+    const FLASH_FS_FACTS_S stFacts = UPDATE_ProbeFsFacts();
+    return UPDATE_FlashSubImage(&g_stFlashTools, &stFacts, pszDev, pszBinFile, ulFlashType,
+                                ulFileOffset, ulFileLength, ulFlashOffset, true);
+}
+
+int UPDATE_CheckFlash(const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
+                      uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset)
+{
+    const FLASH_FS_FACTS_S stFacts = UPDATE_ProbeFsFacts();
+    return UPDATE_FlashSubImage(&g_stFlashTools, &stFacts, pszDev, pszBinFile, ulFlashType,
+                                ulFileOffset, ulFileLength, ulFlashOffset, false);
+}
+
+int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S *pstFacts,
+                          const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
+                          uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset)
+{
+    return UPDATE_FlashSubImage(pstTools, pstFacts, pszDev, pszBinFile, ulFlashType, ulFileOffset,
+                                ulFileLength, ulFlashOffset, true);
+}
+
+int UPDATE_CheckFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S *pstFacts,
+                          const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
+                          uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset)
+{
+    return UPDATE_FlashSubImage(pstTools, pstFacts, pszDev, pszBinFile, ulFlashType, ulFileOffset,
+                                ulFileLength, ulFlashOffset, false);
 }
 
 // ==== Single-image writer ====

@@ -41,6 +41,13 @@ int UPDATE_WriteFlash(const char *pszDev, const char *pszBinFile, uint32_t ulFla
 int UPDATE_WriteFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S *pstFacts,
                           const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
                           uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset);
+// The checks that the writer makes before its first erase, without erasing
+// or writing: 0 when the write would start, else -1 (reported as a refusal).
+int UPDATE_CheckFlash(const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
+                      uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset);
+int UPDATE_CheckFlashWith(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FACTS_S *pstFacts,
+                          const char *pszDev, const char *pszBinFile, uint32_t ulFlashType,
+                          uint32_t ulFileOffset, uint32_t ulFileLength, uint32_t ulFlashOffset);
 
 // ==== Single-image writer ====
 

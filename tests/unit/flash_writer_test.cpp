@@ -259,6 +259,48 @@ TEST_F(WriterTest, NandCommandLinesByFileSystemAndDevice)
     }
 }
 
+// The checks alone, as made before the boot environment is rewritten: on
+// every road they answer as the write would, and run, erase and print nothing.
+TEST_F(WriterTest, ChecksAloneTouchNothing)
+{
+    struct {
+        const char *pszName;
+        uint32_t ulFlashType;
+        const FLASH_FS_FACTS_S *pstFacts;
+        int iDev;
+        uint32_t ulLength;
+        int iRet;
+    } const astCases[] = {
+        {"NAND boot loader by nandwrite_mboot", FLASH_TYPE_NAND, &FS_NONE, 1, LEN, 0},
+        {"NAND program -o", FLASH_TYPE_NAND, &FS_YAFFS2, 5, LEN, 0},
+        {"NAND configuration erase", FLASH_TYPE_NAND, &FS_YAFFS2, 3, LEN, 0},
+        {"NAND configuration contents removed", FLASH_TYPE_NAND, &FS_NONE, 3, LEN, 0},
+        {"NOR copy", FLASH_TYPE_NOR, &FS_JFFS2, 4, LEN, 0},
+        {"NAND sub-image of length 0", FLASH_TYPE_NAND, &FS_NONE, 1, 0, -1},
+        {"NAND sub-image beyond its partition", FLASH_TYPE_NAND, &FS_NONE, 1, PART_SIZE + 1, -1},
+    };
+    for (const auto &c : astCases) {
+        SCOPED_TRACE(c.pszName);
+        Board(c.ulFlashType, false);
+        mkdir(strRuntime.c_str(), 0755);
+        WriteText(strRuntime + "/cfg.dat", "x");
+        std::remove(strJournal.c_str());
+        int iRet = 1;
+        const std::string strOut = CaptureStdout([&] {
+            iRet = UPDATE_CheckFlashWith(&stTools, c.pstFacts, astrDev[c.iDev].c_str(),
+                                         strPkg.c_str(), c.ulFlashType, OFF, c.ulLength, 0);
+        });
+        EXPECT_EQ(iRet, c.iRet);
+        EXPECT_EQ(ReadText(strJournal), "");
+        EXPECT_EQ(access((strRuntime + "/cfg.dat").c_str(), F_OK), 0);
+        if (c.iRet == 0) {
+            EXPECT_EQ(strOut, "");
+        } else {
+            EXPECT_NE(strOut.find("Flash write refused: "), std::string::npos) << strOut;
+        }
+    }
+}
+
 TEST_F(WriterTest, TvconfigGoesThroughUbiupdatevolAndSetsSyncMmap)
 {
     Board(FLASH_TYPE_NAND, true);
