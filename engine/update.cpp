@@ -982,10 +982,57 @@ char g_szConfirmAnswer[512];
 static struct termios s_stPromptSaved;
 static std::atomic<int> s_iPromptRaw{0};
 
+// The signals whose default action ends the process while the terminal is
+// raw; their former actions, and whether the prompt's handler holds each.
+static const int s_aiPromptSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+#define UPDATE_PROMPT_SIGNALS (sizeof(s_aiPromptSignals) / sizeof(s_aiPromptSignals[0]))
+static struct sigaction s_astPromptOldAct[UPDATE_PROMPT_SIGNALS];
+static std::atomic<int> s_aiPromptHeld[UPDATE_PROMPT_SIGNALS];
+
+// Async-signal-safe: puts the terminal back, gives the signal its former
+// action and raises it again, to be taken when the handler returns.
+static void UPDATE_PromptSignal(int iSig)
+{
+    const int iErrno = errno;
+    if (s_iPromptRaw.exchange(0, std::memory_order_acq_rel) != 0) {
+        (void)tcsetattr(STDIN_FILENO, TCSANOW, &s_stPromptSaved);
+    }
+    for (size_t i = 0; i < UPDATE_PROMPT_SIGNALS; ++i) {
+        if (s_aiPromptSignals[i] == iSig && s_aiPromptHeld[i].exchange(0) != 0) {
+            (void)sigaction(iSig, &s_astPromptOldAct[i], nullptr);
+        }
+    }
+    (void)raise(iSig);
+    errno = iErrno;
+}
+
+// An ignored signal stays ignored: it ends nothing.
+static void UPDATE_HoldPromptSignals(void)
+{
+    for (size_t i = 0; i < UPDATE_PROMPT_SIGNALS; ++i) {
+        struct sigaction *pstOld = &s_astPromptOldAct[i];
+        if (s_aiPromptHeld[i].load() != 0 || sigaction(s_aiPromptSignals[i], nullptr, pstOld) != 0 ||
+            ((pstOld->sa_flags & SA_SIGINFO) == 0 && pstOld->sa_handler == SIG_IGN)) {
+            continue;
+        }
+        struct sigaction stAct;
+        std::memset(&stAct, 0, sizeof(stAct));
+        stAct.sa_handler = UPDATE_PromptSignal;
+        sigemptyset(&stAct.sa_mask);
+        s_aiPromptHeld[i].store(1);
+        (void)sigaction(s_aiPromptSignals[i], &stAct, nullptr);
+    }
+}
+
 static void UPDATE_RestorePrompt(void)
 {
     if (s_iPromptRaw.exchange(0, std::memory_order_acq_rel) != 0) {
         (void)tcsetattr(STDIN_FILENO, TCSANOW, &s_stPromptSaved);
+    }
+    for (size_t i = 0; i < UPDATE_PROMPT_SIGNALS; ++i) {
+        if (s_aiPromptHeld[i].exchange(0) != 0) {
+            (void)sigaction(s_aiPromptSignals[i], &s_astPromptOldAct[i], nullptr);
+        }
     }
 }
 
@@ -1009,6 +1056,7 @@ int UPDATE_ConfirmUboot(void)
     if (bSaved) {
         s_stPromptSaved = stSaved;
         s_iPromptRaw.store(1, std::memory_order_release);
+        UPDATE_HoldPromptSignals();
     }
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &stWork) != 0) {
         UPDATE_LOG("Set Attributes First Failed!\n");
