@@ -3307,7 +3307,7 @@ std::string CustomCheckRoom(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
     const uint64_t ullFree = (uint64_t)stFs.f_bavail * (uint64_t)stFs.f_bsize;
     if (ullUnpacked + ullKeep > ullFree) {
         return std::to_string(ullUnpacked) + " bytes to unpack and " + std::to_string(ullKeep) +
-               " to keep free, " + std::to_string(ullFree) + " free in " CUSTOM_UNPACK_DIR;
+               " more to keep free, " + std::to_string(ullFree) + " free in " CUSTOM_UNPACK_DIR;
     }
     return "";
 }
