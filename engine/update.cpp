@@ -3028,7 +3028,8 @@ void CustomReplaceIdentity(char *pszLine)
     }
 }
 
-// A path of the program's own stands as it is; any other text is quoted.
+// A word of plain characters, as the program's own paths are, stands as it
+// is on a command line; any other text is quoted.
 int CustomWord(const char *pszValue, char *pszOut, size_t ulSize)
 {
     const char *const pszPlain =
@@ -3312,9 +3313,9 @@ std::string CustomCheckRoom(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
     return "";
 }
 
-// Empty text when what unpacking left is what the archive lists (the last of
-// members of one name): an unpacking tool takes the data's length for the
-// listed size.
+// Empty text when what unpacking left is what the archive lists (of members
+// of one name, the last): the unpacking tools write what the data holds,
+// whatever size the listing gives.
 std::string CustomCheckUnpacked(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
 {
     for (size_t i = 0; i < vecMembers.size(); ++i) {
