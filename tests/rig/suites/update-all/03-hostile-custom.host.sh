@@ -20,6 +20,13 @@ def make(case, fill, level=6):
         fill(z)
     return path
 
+manu = b"MODEL:NVR-RIG\nVENDOR:Pelqo\n"
+with open(os.path.join(d, "hostile-manuinfo.txt"), "wb") as f:
+    f.write(manu)
+with open(os.path.join(d, "hostile-lang.want"), "wb") as f:
+    f.write(b"@@\r\nE_CONFIG_VER:1.00\r\nDEFAULT_LANGUAGE:EN\r\nSUPPORT_LANGUAGE:3,0,0,0\r\n$$\r\n")
+make("leftover", lambda z: (z.writestr("oem/manuinfo.txt", manu), z.writestr("oem/cfginfo.txt", cfg),
+                            z.writestr("oem/res.zip", b"PK resources")))
 make("link-top", lambda z: (link(z, "res_compress.tar.gz", "/program/.version"),
                             link(z, "cfginfo.txt", "/program/.version"),
                             z.writestr("oem/res.zip", b"PK resources"),
@@ -64,7 +71,7 @@ python3 - "$RIG_FILES/hostile-logo.gz" <<'PY'
 import gzip, sys
 open(sys.argv[1], "wb").write(gzip.compress(b"package logo " + bytes(range(256)) * 8))
 PY
-for c in link-top link-oem dotdot absolute clash oversized lying damaged; do
+for c in link-top link-oem dotdot absolute clash oversized lying damaged leftover; do
 	python3 "$RIG_TOOLS/mkpkg.py" -o "$RIG_FILES/hostile-$c.bin" \
 		--row kernel=random:20000 --row kernel_slave=random:5000 \
 		--row logo="$RIG_FILES/hostile-logo.gz" --row custom="$RIG_FILES/hostile-$c.zip" > /dev/null
