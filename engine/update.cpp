@@ -1031,10 +1031,57 @@ char g_szConfirmAnswer[512];
 static struct termios s_stPromptSaved;
 static std::atomic<int> s_iPromptRaw{0};
 
+// The signals whose default action ends the process while the terminal is
+// raw; their former actions, and whether the prompt's handler holds each.
+static const int s_aiPromptSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+#define UPDATE_PROMPT_SIGNALS (sizeof(s_aiPromptSignals) / sizeof(s_aiPromptSignals[0]))
+static struct sigaction s_astPromptOldAct[UPDATE_PROMPT_SIGNALS];
+static std::atomic<int> s_aiPromptHeld[UPDATE_PROMPT_SIGNALS];
+
+// Async-signal-safe: puts the terminal back, gives the signal its former
+// action and raises it again, to be taken when the handler returns.
+static void UPDATE_PromptSignal(int iSig)
+{
+    const int iErrno = errno;
+    if (s_iPromptRaw.exchange(0, std::memory_order_acq_rel) != 0) {
+        (void)tcsetattr(STDIN_FILENO, TCSANOW, &s_stPromptSaved);
+    }
+    for (size_t i = 0; i < UPDATE_PROMPT_SIGNALS; ++i) {
+        if (s_aiPromptSignals[i] == iSig && s_aiPromptHeld[i].exchange(0) != 0) {
+            (void)sigaction(iSig, &s_astPromptOldAct[i], nullptr);
+        }
+    }
+    (void)raise(iSig);
+    errno = iErrno;
+}
+
+// An ignored signal stays ignored: it ends nothing.
+static void UPDATE_HoldPromptSignals(void)
+{
+    for (size_t i = 0; i < UPDATE_PROMPT_SIGNALS; ++i) {
+        struct sigaction *pstOld = &s_astPromptOldAct[i];
+        if (s_aiPromptHeld[i].load() != 0 || sigaction(s_aiPromptSignals[i], nullptr, pstOld) != 0 ||
+            ((pstOld->sa_flags & SA_SIGINFO) == 0 && pstOld->sa_handler == SIG_IGN)) {
+            continue;
+        }
+        struct sigaction stAct;
+        std::memset(&stAct, 0, sizeof(stAct));
+        stAct.sa_handler = UPDATE_PromptSignal;
+        sigemptyset(&stAct.sa_mask);
+        s_aiPromptHeld[i].store(1);
+        (void)sigaction(s_aiPromptSignals[i], &stAct, nullptr);
+    }
+}
+
 static void UPDATE_RestorePrompt(void)
 {
     if (s_iPromptRaw.exchange(0, std::memory_order_acq_rel) != 0) {
         (void)tcsetattr(STDIN_FILENO, TCSANOW, &s_stPromptSaved);
+    }
+    for (size_t i = 0; i < UPDATE_PROMPT_SIGNALS; ++i) {
+        if (s_aiPromptHeld[i].exchange(0) != 0) {
+            (void)sigaction(s_aiPromptSignals[i], &s_astPromptOldAct[i], nullptr);
+        }
     }
 }
 
@@ -1058,6 +1105,7 @@ int UPDATE_ConfirmUboot(void)
     if (bSaved) {
         s_stPromptSaved = stSaved;
         s_iPromptRaw.store(1, std::memory_order_release);
+        UPDATE_HoldPromptSignals();
     }
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &stWork) != 0) {
         UPDATE_LOG("Set Attributes First Failed!\n");
@@ -1975,7 +2023,13 @@ int UPDATE_UnpackFile(const char *pszBinFile, uint32_t ulOffset, uint32_t ulLeng
         UPDATE_LOG_OUT("lseek image file failed. BinFile:%s", pszBinFile);
         return -1;
     }
-    UPDATE_FD_GUARD_S stOut{open(pszUnpackFileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0777)};
+    // Created afresh: a link left under the name is removed, not written through.
+    if (unlink(pszUnpackFileName) != 0 && errno != ENOENT) {
+        UPDATE_LOG_OUT("open pszUnpackFileName file:%s. fail", pszUnpackFileName);
+        return -1;
+    }
+    UPDATE_FD_GUARD_S stOut{
+        open(pszUnpackFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777)};
     if (stOut.iFd < 0) {
         UPDATE_LOG_OUT("open pszUnpackFileName file:%s. fail", pszUnpackFileName);
         return -1;
@@ -3126,28 +3180,342 @@ void CustomReplaceIdentity(char *pszLine)
     }
 }
 
+// A word of plain characters, as the program's own paths are, stands as it
+// is on a command line; any other text is quoted.
+int CustomWord(const char *pszValue, char *pszOut, size_t ulSize)
+{
+    const char *const pszPlain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-";
+    if (*pszValue != '\0' && pszValue[std::strspn(pszValue, pszPlain)] == '\0') {
+        return FUNC_FormatCmd(pszOut, ulSize, "%s", pszValue);
+    }
+    return FUNC_QuoteWord(pszValue, pszOut, ulSize);
+}
+
+// ---- Archive listing ----
+//
+// The archive is read from its central directory; every entry is checked
+// against its local header, and the entries must lie one after the other from
+// the start of the file up to the central directory. Info-ZIP's unzip takes
+// the names from the central directory and busybox's from the local headers
+// as it walks the file: so both find the same members, and nothing else.
+
+#define ZIP_EOCD_SIG 0x06054b50U
+#define ZIP_CENTRAL_SIG 0x02014b50U
+#define ZIP_LOCAL_SIG 0x04034b50U
+#define ZIP_DESCRIPTOR_SIG 0x08074b50U
+#define ZIP_EOCD_LEN 22U
+#define ZIP_CENTRAL_LEN 46U
+#define ZIP_LOCAL_LEN 30U
+#define ZIP_COMMENT_MAX 65535U
+#define ZIP_FLAG_ENCRYPTED 0x0001U
+#define ZIP_FLAG_DESCRIPTOR 0x0008U
+#define ZIP_EXTRA_UNICODE_PATH 0x7075U
+// Unix file type in the upper half of the external attributes.
+#define ZIP_MODE_TYPE 0170000U
+#define ZIP_MODE_DIR 0040000U
+#define ZIP_MODE_REG 0100000U
+
+#define CUSTOM_MEMBER_PREFIX "oem/"
+// Left free in "/tmp" after unpacking, beside the packed copy of the resource
+// archive: the manufacturing copy, the language file, the progress and
+// download state files.
+#define CUSTOM_TMP_RESERVE (1024U * 1024U)
+
+struct CUSTOM_MEMBER_S {
+    std::string strName;
+    uint32_t ulSize; // uncompressed, as listed
+    bool bDir;
+};
+
+uint32_t ZipLe16(const uint8_t *p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
+uint32_t ZipLe32(const uint8_t *p) { return ZipLe16(p) | (ZipLe16(p + 2) << 16); }
+
+bool ZipRead(int iFd, uint64_t ullOffset, size_t ulLen, std::vector<uint8_t> &vecBuf)
+{
+    vecBuf.resize(ulLen);
+    size_t ulDone = 0;
+    while (ulDone < ulLen) {
+        ssize_t iGot =
+            pread(iFd, vecBuf.data() + ulDone, ulLen - ulDone, (off_t)(ullOffset + ulDone));
+        if (iGot < 0 && errno == EINTR) {
+            continue;
+        }
+        if (iGot <= 0) {
+            return false;
+        }
+        ulDone += (size_t)iGot;
+    }
+    return true;
+}
+
+// A member's name as a log line may show it.
+std::string ZipShowName(const std::string &strName)
+{
+    std::string strShow = "\"";
+    for (size_t i = 0; i < strName.size() && i < 128; ++i) {
+        const unsigned char ucChar = (unsigned char)strName[i];
+        strShow += ucChar >= 32 && ucChar < 127 ? (char)ucChar : '?';
+    }
+    return strShow + (strName.size() > 128 ? "...\"" : "\"");
+}
+
+// Why a member's name or type is refused, or nullptr.
+const char *ZipCheckMember(const std::string &strName, uint32_t ulAttr)
+{
+    if (strName.empty() || strName.find('\0') != std::string::npos) {
+        return "an empty or cut name";
+    }
+    // Info-ZIP reads '\' as '/' in the names of some archives, busybox never.
+    if (strName.find('\\') != std::string::npos) {
+        return "a '\\' in its name";
+    }
+    if (strName[0] == '/') {
+        return "an absolute name";
+    }
+    for (size_t ulAt = 0; ulAt <= strName.size();) {
+        size_t ulEnd = strName.find('/', ulAt);
+        if (ulEnd == std::string::npos) {
+            ulEnd = strName.size();
+        }
+        if (strName.compare(ulAt, ulEnd - ulAt, "..") == 0) {
+            return "a \"..\" in its name";
+        }
+        ulAt = ulEnd + 1;
+    }
+    // A type of 0 is an archive that keeps none (made on another system).
+    const uint32_t ulType = (ulAttr >> 16) & ZIP_MODE_TYPE;
+    const bool bDir = strName.back() == '/';
+    if (ulType != 0 && ulType != (bDir ? ZIP_MODE_DIR : ZIP_MODE_REG)) {
+        return "a link or other file that is not a regular file";
+    }
+    return nullptr;
+}
+
+// Info-ZIP unpacks under the name of this extra field where it is present.
+bool ZipOtherName(const uint8_t *pucExtra, uint32_t ulLen, const std::string &strName)
+{
+    uint32_t ulAt = 0;
+    while (ulAt + 4 <= ulLen) {
+        const uint32_t ulId = ZipLe16(pucExtra + ulAt);
+        const uint32_t ulSize = ZipLe16(pucExtra + ulAt + 2);
+        if (ulAt + 4 + ulSize > ulLen) {
+            return false;
+        }
+        if (ulId == ZIP_EXTRA_UNICODE_PATH &&
+            (ulSize < 5 || std::string((const char *)pucExtra + ulAt + 9, ulSize - 5) != strName)) {
+            return true;
+        }
+        ulAt += 4 + ulSize;
+    }
+    return false;
+}
+
+// The members of the archive; empty text, or why the archive is refused.
+std::string CustomListArchive(const char *pszFile, std::vector<CUSTOM_MEMBER_S> &vecMembers)
+{
+    UPDATE_FD_GUARD_S stFd{open(pszFile, O_RDONLY | O_CLOEXEC)};
+    struct stat stInfo;
+    if (stFd.iFd < 0 || fstat(stFd.iFd, &stInfo) != 0) {
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    const uint64_t ullSize = (uint64_t)stInfo.st_size;
+    if (!S_ISREG(stInfo.st_mode) || ullSize < ZIP_EOCD_LEN || ullSize > UINT32_MAX) {
+        return "not a zip archive of a usable size";
+    }
+
+    // The end record: the last one whose comment reaches the end of the file.
+    std::vector<uint8_t> vecBuf;
+    const size_t ulTail = (size_t)std::min<uint64_t>(ullSize, ZIP_EOCD_LEN + ZIP_COMMENT_MAX);
+    if (!ZipRead(stFd.iFd, ullSize - ulTail, ulTail, vecBuf)) {
+        return "cannot be read";
+    }
+    size_t ulEocd = ulTail - ZIP_EOCD_LEN + 1;
+    while (ulEocd-- > 0) {
+        const uint8_t *p = vecBuf.data() + ulEocd;
+        if (ZipLe32(p) == ZIP_EOCD_SIG && ulEocd + ZIP_EOCD_LEN + ZipLe16(p + 20) == ulTail) {
+            break;
+        }
+    }
+    if (ulEocd == (size_t)-1) {
+        return "no end of central directory";
+    }
+    const uint8_t *pucEnd = vecBuf.data() + ulEocd;
+    const uint64_t ullEocdAt = ullSize - ulTail + ulEocd;
+    const uint32_t ulCount = ZipLe16(pucEnd + 10);
+    const uint32_t ulCentralLen = ZipLe32(pucEnd + 12);
+    const uint32_t ulCentralAt = ZipLe32(pucEnd + 16);
+    // One disk, no zip64 records: the central directory ends at the end record.
+    if (ZipLe16(pucEnd + 4) != 0 || ZipLe16(pucEnd + 6) != 0 || ZipLe16(pucEnd + 8) != ulCount ||
+        (uint64_t)ulCentralAt + ulCentralLen != ullEocdAt) {
+        return "a central directory that does not end at its end record";
+    }
+
+    std::vector<uint8_t> vecCentral;
+    if (!ZipRead(stFd.iFd, ulCentralAt, ulCentralLen, vecCentral)) {
+        return "cannot be read";
+    }
+    uint64_t ullCentralPos = 0;
+    uint64_t ullLocalPos = 0;
+    vecMembers.clear();
+    for (uint32_t ulIndex = 0; ulIndex < ulCount; ++ulIndex) {
+        const std::string strAt = "member " + std::to_string(ulIndex + 1) + " ";
+        if (ullCentralPos + ZIP_CENTRAL_LEN > ulCentralLen) {
+            return strAt + "beyond the central directory";
+        }
+        const uint8_t *p = vecCentral.data() + ullCentralPos;
+        const uint32_t ulFlags = ZipLe16(p + 8);
+        const uint32_t ulMethod = ZipLe16(p + 10);
+        const uint32_t ulPacked = ZipLe32(p + 20);
+        const uint32_t ulSize = ZipLe32(p + 24);
+        const uint32_t ulNameLen = ZipLe16(p + 28);
+        const uint32_t ulExtraLen = ZipLe16(p + 30);
+        const uint64_t ullEntryLen =
+            (uint64_t)ZIP_CENTRAL_LEN + ulNameLen + ulExtraLen + ZipLe16(p + 32);
+        if (ZipLe32(p) != ZIP_CENTRAL_SIG || ullCentralPos + ullEntryLen > ulCentralLen) {
+            return strAt + "with a broken central directory entry";
+        }
+        const std::string strName((const char *)p + ZIP_CENTRAL_LEN, ulNameLen);
+        const std::string strShow = strAt + ZipShowName(strName) + " ";
+        const char *pszWhy = ZipCheckMember(strName, ZipLe32(p + 38));
+        if (pszWhy != nullptr) {
+            return strShow + "has " + pszWhy;
+        }
+        if ((ulFlags & ZIP_FLAG_ENCRYPTED) != 0) {
+            return strShow + "is encrypted";
+        }
+        // busybox copies the listed size of a stored member, Info-ZIP its data.
+        if (ulMethod == 0 && ulPacked != ulSize) {
+            return strShow + "is stored with two sizes";
+        }
+        if (ZipOtherName(p + ZIP_CENTRAL_LEN + ulNameLen, ulExtraLen, strName)) {
+            return strShow + "has another name in its extra field";
+        }
+
+        // Its local header and data come next in the file.
+        std::vector<uint8_t> vecLocal;
+        if (ZipLe32(p + 42) != ullLocalPos || ZipLe16(p + 34) != 0 ||
+            ullLocalPos + ZIP_LOCAL_LEN + ulNameLen > ulCentralAt ||
+            !ZipRead(stFd.iFd, ullLocalPos, ZIP_LOCAL_LEN + ulNameLen, vecLocal)) {
+            return strShow + "does not follow the member before it";
+        }
+        const uint8_t *q = vecLocal.data();
+        const uint32_t ulLocalFlags = ZipLe16(q + 6);
+        if (ZipLe32(q) != ZIP_LOCAL_SIG || ZipLe16(q + 26) != ulNameLen ||
+            std::memcmp(q + ZIP_LOCAL_LEN, strName.data(), ulNameLen) != 0 ||
+            ZipLe16(q + 8) != ulMethod || (ulLocalFlags & ZIP_FLAG_ENCRYPTED) != 0 ||
+            ((ulLocalFlags & ZIP_FLAG_DESCRIPTOR) != (ulFlags & ZIP_FLAG_DESCRIPTOR)) ||
+            ((ulLocalFlags & ZIP_FLAG_DESCRIPTOR) == 0 &&
+             (ZipLe32(q + 18) != ulPacked || ZipLe32(q + 22) != ulSize))) {
+            return strShow + "has a local header that differs from its central entry";
+        }
+        ullLocalPos += (uint64_t)ZIP_LOCAL_LEN + ulNameLen + ZipLe16(q + 28) + ulPacked;
+        if ((ulLocalFlags & ZIP_FLAG_DESCRIPTOR) != 0) {
+            // CRC and sizes after the data, with or without their signature.
+            std::vector<uint8_t> vecSig;
+            if (ullLocalPos + 12 > ulCentralAt || !ZipRead(stFd.iFd, ullLocalPos, 4, vecSig)) {
+                return strShow + "runs into the central directory";
+            }
+            ullLocalPos += ZipLe32(vecSig.data()) == ZIP_DESCRIPTOR_SIG ? 16 : 12;
+        }
+        if (ullLocalPos > ulCentralAt) {
+            return strShow + "runs into the central directory";
+        }
+        vecMembers.push_back({strName, ulSize, strName.back() == '/'});
+        ullCentralPos += ullEntryLen;
+    }
+    if (ullCentralPos != ulCentralLen || ullLocalPos != ulCentralAt) {
+        return "data between its members or after them";
+    }
+    return "";
+}
+
+bool CustomIsUnpacked(const CUSTOM_MEMBER_S &stMember)
+{
+    return stMember.strName.compare(0, std::strlen(CUSTOM_MEMBER_PREFIX),
+                                    CUSTOM_MEMBER_PREFIX) == 0;
+}
+
+// Empty text when "/tmp" keeps room for the rest of the run after the
+// members to unpack, or why it does not.
+std::string CustomCheckRoom(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
+{
+    const std::string strRes = CUSTOM_MEMBER_PREFIX CUSTOM_RES_NAME;
+    uint64_t ullUnpacked = 0;
+    uint64_t ullKeep = CUSTOM_TMP_RESERVE;
+    for (const CUSTOM_MEMBER_S &stMember : vecMembers) {
+        if (CustomIsUnpacked(stMember)) {
+            ullUnpacked += stMember.ulSize;
+            // The resource archive is packed once more into "/tmp".
+            if (stMember.strName == strRes ||
+                stMember.strName.compare(0, strRes.size() + 1, strRes + "/") == 0) {
+                ullKeep += stMember.ulSize;
+            }
+        }
+    }
+    struct statfs stFs;
+    if (statfs(CUSTOM_UNPACK_DIR, &stFs) != 0) {
+        return std::string("no free space of " CUSTOM_UNPACK_DIR ": ") + std::strerror(errno);
+    }
+    const uint64_t ullFree = (uint64_t)stFs.f_bavail * (uint64_t)stFs.f_bsize;
+    if (ullUnpacked + ullKeep > ullFree) {
+        return std::to_string(ullUnpacked) + " bytes to unpack and " + std::to_string(ullKeep) +
+               " more to keep free, " + std::to_string(ullFree) + " free in " CUSTOM_UNPACK_DIR;
+    }
+    return "";
+}
+
+// Empty text when what unpacking left is what the archive lists (of members
+// of one name, the last): the unpacking tools write what the data holds,
+// whatever size the listing gives.
+std::string CustomCheckUnpacked(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
+{
+    for (size_t i = 0; i < vecMembers.size(); ++i) {
+        const CUSTOM_MEMBER_S &stMember = vecMembers[i];
+        if (!CustomIsUnpacked(stMember)) {
+            continue;
+        }
+        bool bLater = false;
+        for (size_t j = i + 1; j < vecMembers.size() && !bLater; ++j) {
+            bLater = vecMembers[j].strName == stMember.strName;
+        }
+        std::string strPath = std::string(CUSTOM_UNPACK_DIR) + "/" + stMember.strName;
+        if (stMember.bDir) {
+            strPath.pop_back(); // a trailing '/' would follow a link
+        }
+        struct stat stInfo;
+        if (!bLater && (lstat(strPath.c_str(), &stInfo) != 0 ||
+                        (stMember.bDir ? !S_ISDIR(stInfo.st_mode)
+                                       : !S_ISREG(stInfo.st_mode) ||
+                                             (uint64_t)stInfo.st_size != stMember.ulSize))) {
+            return ZipShowName(stMember.strName) + " unpacked as other than listed";
+        }
+    }
+    return "";
+}
+
 // Loads the member pszName of "/tmp/oem" with "flash_tool w" on the file
-// pszWriteName in "/tmp" (one quoted word when it is formed from the
-// argument), after the preparing command (pszPrepFmt with pszPrepArg as one
-// quoted word; its result is not looked at). An absent member gives 0 and
-// runs nothing.
+// pszWriteName in "/tmp", after the preparing command (pszPrepFmt with
+// pszPrepArg; its result is not looked at) that makes that file. The file is
+// removed first, so that the preparing command never writes through a link
+// left under its name. An absent member gives 0 and runs nothing.
 int CustomFlashMember(const char *pszName, const char *pszPrepFmt, const char *pszPrepArg,
-                      const char *pszWriteName, bool bQuoteWrite)
+                      const char *pszWriteName)
 {
     std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
     if (access(strMember.c_str(), F_OK) != 0) {
         return 0;
     }
+    std::string strWrite = std::string(CUSTOM_UNPACK_DIR) + "/" + pszWriteName;
+    (void)unlink(strWrite.c_str());
     char szWord[CUSTOM_CMD_LEN];
     char szCmd[CUSTOM_CMD_LEN];
-    if (FUNC_QuoteWord(pszPrepArg, szWord, sizeof(szWord)) == 0 &&
+    if (CustomWord(pszPrepArg, szWord, sizeof(szWord)) == 0 &&
         FUNC_FormatCmd(szCmd, sizeof(szCmd), pszPrepFmt, szWord) == 0) {
         (void)std::system(szCmd);
     }
-    std::string strWrite = std::string(CUSTOM_UNPACK_DIR) + "/" + pszWriteName;
-    if ((bQuoteWrite && FUNC_QuoteWord(strWrite.c_str(), szWord, sizeof(szWord)) != 0) ||
-        FUNC_FormatCmd(szCmd, sizeof(szCmd), "flash_tool w %s",
-                       bQuoteWrite ? szWord : strWrite.c_str()) != 0) {
+    if (CustomWord(strWrite.c_str(), szWord, sizeof(szWord)) != 0 ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd), "flash_tool w %s", szWord) != 0) {
         return -1;
     }
     return CustomRunLogged(szCmd);
@@ -3157,17 +3525,44 @@ int CustomFlashMember(const char *pszName, const char *pszPrepFmt, const char *p
 
 int UPDATE_LoadCustom(const char *pszFile)
 {
+    // Only members under "oem/" are unpacked, into the folder that the pass
+    // has just cleared; an archive with a member that could reach elsewhere,
+    // or that would fill "/tmp", is not unpacked at all.
+    std::vector<CUSTOM_MEMBER_S> vecMembers;
+    std::string strWhy = CustomListArchive(pszFile, vecMembers);
+    if (strWhy.empty()) {
+        strWhy = CustomCheckRoom(vecMembers);
+    }
+    if (!strWhy.empty()) {
+        UPDATE_LOG("refuse %s: %s.\n", pszFile, strWhy.c_str());
+        UPDATE_LOG("tar file %s failed.\n", pszFile);
+        return -1;
+    }
+    const bool bUnpack = std::any_of(vecMembers.begin(), vecMembers.end(), CustomIsUnpacked);
     char szWord[CUSTOM_CMD_LEN];
     char szCmd[CUSTOM_CMD_LEN];
     int iRet = -1;
-    if (FUNC_QuoteWord(pszFile, szWord, sizeof(szWord)) == 0 &&
-        FUNC_FormatCmd(szCmd, sizeof(szCmd), "mkdir -p %s;unzip %s -d %s", CUSTOM_OEM_DIR, szWord,
-                       CUSTOM_UNPACK_DIR) == 0) {
+    if (!bUnpack) {
+        iRet = FUNC_FormatCmd(szCmd, sizeof(szCmd), "mkdir -p %s", CUSTOM_OEM_DIR);
+    } else if (CustomWord(pszFile, szWord, sizeof(szWord)) == 0) {
+        iRet = FUNC_FormatCmd(szCmd, sizeof(szCmd),
+                              "mkdir -p %s;unzip -o %s '" CUSTOM_MEMBER_PREFIX "*' -d %s",
+                              CUSTOM_OEM_DIR, szWord, CUSTOM_UNPACK_DIR);
+    }
+    if (iRet == 0) {
         UPDATE_LOG("%s .\n", szCmd);
         iRet = FUNC_System(szCmd);
     }
+    if (iRet == 0) {
+        strWhy = CustomCheckUnpacked(vecMembers);
+        if (!strWhy.empty()) {
+            UPDATE_LOG("refuse %s: %s.\n", pszFile, strWhy.c_str());
+            iRet = -1;
+        }
+    }
     if (iRet != 0) {
         UPDATE_LOG("tar file %s failed.\n", pszFile);
+        (void)FUNC_System("rm -rf " CUSTOM_OEM_DIR);
         return iRet;
     }
 
@@ -3209,11 +3604,12 @@ int UPDATE_AdaptManuInfo(const char *pszSrc, const char *pszDst)
     }
     char szWord[CUSTOM_CMD_LEN];
     char szCmd[CUSTOM_CMD_LEN];
-    if (FUNC_QuoteWord(pszDst, szWord, sizeof(szWord)) == 0 &&
+    if (CustomWord(pszDst, szWord, sizeof(szWord)) == 0 &&
         FUNC_FormatCmd(szCmd, sizeof(szCmd), "rm -rf %s", szWord) == 0) {
         (void)std::system(szCmd);
     }
-    int iFd = open(pszDst, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
+    // Created afresh: never written through a name that the removal left.
+    int iFd = open(pszDst, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777);
     if (iFd < 0) {
         UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
         return -1;
@@ -3244,7 +3640,7 @@ int UPDATE_LoadCfgInfo(const char *pszFile)
     }
     char szWord[CUSTOM_CMD_LEN];
     char szCmd[CUSTOM_CMD_LEN];
-    if (FUNC_QuoteWord(pszFile, szWord, sizeof(szWord)) != 0 ||
+    if (CustomWord(pszFile, szWord, sizeof(szWord)) != 0 ||
         FUNC_FormatCmd(szCmd, sizeof(szCmd), "loadtools %s CfgInfo", szWord) != 0) {
         return -1;
     }
@@ -3254,8 +3650,7 @@ int UPDATE_LoadCfgInfo(const char *pszFile)
 int UPDATE_LoadLogoFile(const char *pszName)
 {
     std::string strMember = std::string(CUSTOM_OEM_DIR) + "/" + pszName;
-    return CustomFlashMember(pszName, "mv %s " CUSTOM_UNPACK_DIR "/", strMember.c_str(), pszName,
-                             true);
+    return CustomFlashMember(pszName, "mv %s " CUSTOM_UNPACK_DIR "/", strMember.c_str(), pszName);
 }
 
 int UPDATE_LoadResFile(const char *pszName)
@@ -3263,7 +3658,7 @@ int UPDATE_LoadResFile(const char *pszName)
     return CustomFlashMember(pszName,
                              "cd " CUSTOM_OEM_DIR ";tar zcvf " CUSTOM_UNPACK_DIR "/" CUSTOM_RES_PACK
                              " %s;cd -",
-                             pszName, CUSTOM_RES_PACK, false);
+                             pszName, CUSTOM_RES_PACK);
 }
 
 // ==== Language configuration ====
@@ -3273,8 +3668,17 @@ int UPDATE_LoadResFile(const char *pszName)
 
 int UPDATE_WriteLanguageCfg(const char *pszPath, const uint32_t *pulLangSet, uint8_t ucCurLang)
 {
-    ProbeFile pstFile(std::fopen(pszPath, "wb"));
+    // Created afresh: a file or link left under the name is removed first.
+    if (unlink(pszPath) != 0 && errno != ENOENT) {
+        UPDATE_LOG_OUT_NL("Failed to open %s.", pszPath);
+        return -1;
+    }
+    const int iFd = open(pszPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    ProbeFile pstFile(iFd < 0 ? nullptr : fdopen(iFd, "wb"));
     if (!pstFile) {
+        if (iFd >= 0) {
+            close(iFd);
+        }
         UPDATE_LOG_OUT_NL("Failed to open %s.", pszPath);
         return -1;
     }

@@ -260,8 +260,9 @@ int UPDATE_GetDevcapLanguageFrom(const char *pszPath, uint32_t *pulLangSet, uint
     mxml_node_t *pstCur = mxmlFindElement(pstTree.get(), pstTree.get(), "CurLanguage", nullptr,
                                           nullptr, MXML_DESCEND);
     if (pstCur != nullptr) {
+        // A pretty-printed empty element holds only blanks and line ends: no text.
         const char *pszText = mxmlGetText(pstCur, nullptr);
-        if (pszText != nullptr) {
+        if (pszText != nullptr && pszText[std::strspn(pszText, " \t\r\n")] != '\0') {
             ulCurLang = LangReadU32(pszText) & 0xffU;
         }
     } else {

@@ -203,6 +203,13 @@ TEST(CustomDevcap, ReadsLanguages)
          {"Default language(0) is not in support language(0/0/0/0)."}, "custom node"},
         {"empty current", "<D><ACustomCfg SupportLanguage=\"3\"/><CurLanguage></CurLanguage></D>",
          -1, {}, 0, {"Default language(255) is not in support language(3/0/0/0)."}, nullptr},
+        // Blanks and line ends only: no text, not the id 0 that bit 0 would accept.
+        {"blank current",
+         "<D><ACustomCfg SupportLanguage=\"1\"/><CurLanguage>  </CurLanguage></D>", -1, {}, 0,
+         {"Default language(255) is not in support language(1/0/0/0)."}, nullptr},
+        {"pretty-printed empty current",
+         "<D>\n <ACustomCfg SupportLanguage=\"1\"/>\n <CurLanguage>\r\n\t\n </CurLanguage>\n</D>\n", -1,
+         {}, 0, {"Default language(255) is not in support language(1/0/0/0)."}, nullptr},
         {"empty set, no current", "<D><ACustomCfg SupportLanguage=\"0,0\"/><CurLanguage/></D>", -1,
          {}, 0, {"Default and support language are inexistence."}, nullptr},
     };

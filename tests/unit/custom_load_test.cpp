@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "update.h"
@@ -60,54 +61,88 @@ void Put32(std::string &strOut, uint32_t ulValue)
     Put16(strOut, ulValue >> 16);
 }
 
-// A zip archive of stored (uncompressed) members.
-std::string MakeZip(const std::vector<std::pair<std::string, std::string>> &vecMembers)
+// One member of a test archive, stored (uncompressed); the other fields break
+// it on purpose.
+struct ZipMember {
+    std::string strName;
+    std::string strData;
+    uint32_t ulAttr = 0;          // external attributes (Unix mode << 16)
+    uint32_t ulFlags = 0;         // 1: encrypted, 8: sizes in a descriptor after the data
+    std::string strLocalName{};   // the local header's name, if it differs
+    int64_t llListedSize = -1;    // the listed uncompressed size, if not the data's
+    uint32_t ulMethod = 0;        // 8: deflated (the data is then no deflate stream)
+    bool bHidden = false;         // in the file, left out of the central directory
+};
+
+const uint32_t kLink = 0120777U << 16;
+const uint32_t kFile = 0100644U << 16;
+const uint32_t kDir = 0040755U << 16;
+
+// A zip archive of the members, made on Unix (3) when one carries a mode.
+std::string MakeZip(const std::vector<ZipMember> &vecMembers)
 {
     std::string strZip;
     std::string strCentral;
-    for (const auto &[strName, strData] : vecMembers) {
-        uint32_t ulCrc = FUNC_Crc32(0, (const uint8_t *)strData.data(), strData.size());
+    uint32_t ulListed = 0;
+    for (const ZipMember &stMember : vecMembers) {
+        const uint32_t ulCrc =
+            FUNC_Crc32(0, (const uint8_t *)stMember.strData.data(), stMember.strData.size());
+        const uint32_t ulPacked = (uint32_t)stMember.strData.size();
+        const uint32_t ulSize =
+            stMember.llListedSize >= 0 ? (uint32_t)stMember.llListedSize : ulPacked;
+        const bool bDescriptor = (stMember.ulFlags & 8) != 0;
+        const std::string &strLocal =
+            stMember.strLocalName.empty() ? stMember.strName : stMember.strLocalName;
         uint32_t ulOffset = (uint32_t)strZip.size();
         Put32(strZip, 0x04034b50);
         Put16(strZip, 10);     // version needed
-        Put16(strZip, 0);      // flags
-        Put16(strZip, 0);      // stored
+        Put16(strZip, stMember.ulFlags);
+        Put16(strZip, stMember.ulMethod);
         Put16(strZip, 0);      // time
         Put16(strZip, 0x21);   // 1980-01-01
-        Put32(strZip, ulCrc);
-        Put32(strZip, (uint32_t)strData.size());
-        Put32(strZip, (uint32_t)strData.size());
-        Put16(strZip, (uint32_t)strName.size());
+        Put32(strZip, bDescriptor ? 0 : ulCrc);
+        Put32(strZip, bDescriptor ? 0 : ulPacked);
+        Put32(strZip, bDescriptor ? 0 : ulSize);
+        Put16(strZip, (uint32_t)strLocal.size());
         Put16(strZip, 0);
-        strZip += strName;
-        strZip += strData;
-
+        strZip += strLocal;
+        strZip += stMember.strData;
+        if (bDescriptor) {
+            Put32(strZip, 0x08074b50);
+            Put32(strZip, ulCrc);
+            Put32(strZip, ulPacked);
+            Put32(strZip, ulSize);
+        }
+        if (stMember.bHidden) {
+            continue;
+        }
+        ++ulListed;
         Put32(strCentral, 0x02014b50);
-        Put16(strCentral, 20); // made by
+        Put16(strCentral, stMember.ulAttr != 0 ? 0x031e : 20); // made by
         Put16(strCentral, 10);
-        Put16(strCentral, 0);
-        Put16(strCentral, 0);
+        Put16(strCentral, stMember.ulFlags);
+        Put16(strCentral, stMember.ulMethod);
         Put16(strCentral, 0);
         Put16(strCentral, 0x21);
         Put32(strCentral, ulCrc);
-        Put32(strCentral, (uint32_t)strData.size());
-        Put32(strCentral, (uint32_t)strData.size());
-        Put16(strCentral, (uint32_t)strName.size());
+        Put32(strCentral, ulPacked);
+        Put32(strCentral, ulSize);
+        Put16(strCentral, (uint32_t)stMember.strName.size());
         Put16(strCentral, 0); // extra
         Put16(strCentral, 0); // comment
         Put16(strCentral, 0); // disk
         Put16(strCentral, 0); // internal attributes
-        Put32(strCentral, 0); // external attributes
+        Put32(strCentral, stMember.ulAttr);
         Put32(strCentral, ulOffset);
-        strCentral += strName;
+        strCentral += stMember.strName;
     }
     uint32_t ulCentralAt = (uint32_t)strZip.size();
     strZip += strCentral;
     Put32(strZip, 0x06054b50);
     Put16(strZip, 0);
     Put16(strZip, 0);
-    Put16(strZip, (uint32_t)vecMembers.size());
-    Put16(strZip, (uint32_t)vecMembers.size());
+    Put16(strZip, ulListed);
+    Put16(strZip, ulListed);
     Put32(strZip, (uint32_t)strCentral.size());
     Put32(strZip, ulCentralAt);
     Put16(strZip, 0);
@@ -285,13 +320,17 @@ TEST_F(CustomToolsTest, AdaptManuInfoFailures)
 
 struct LoadCase {
     const char *pszName;
-    std::vector<std::pair<std::string, std::string>> vecMembers; // empty: no archive at all
-    std::string strArchive;                                      // raw bytes instead, if set
-    std::vector<std::pair<std::string, std::string>> vecRc;      // tool, key: status 3/2/1
-    int iRet;                                                    // -2: any non-zero
+    std::vector<ZipMember> vecMembers;                       // empty: no archive at all
+    std::string strArchive;                                  // raw bytes instead, if set
+    std::vector<std::pair<std::string, std::string>> vecRc;  // tool, key: status 3/2/1
+    int iRet;                                                // -2: any non-zero
     std::vector<std::string> vecCalls;
     std::vector<std::string> vecLog;
+    bool bLinksLeft = false; // links to a file outside under the fixed names
 };
+
+// Where a member that escaped "/tmp/oem" would land.
+const char *const kEscaped = "/tmp/custom_top_member.txt";
 
 TEST_F(CustomToolsTest, LoadCustom)
 {
@@ -303,7 +342,7 @@ TEST_F(CustomToolsTest, LoadCustom)
     const std::string strCfg = "@@\r\nSOME_CFG:1\r\n$$\r\n";
     const std::string strLogo = std::string("\x1f\x8b logo of the archive", 22);
     const std::string strRes = "PK resource archive";
-    const std::vector<std::pair<std::string, std::string>> vecAll = {
+    const std::vector<ZipMember> vecAll = {
         {"oem/manuinfo.txt", strManu},
         {"oem/cfginfo.txt", strCfg},
         {"oem/bootlogo_non.gz", strLogo},
@@ -315,33 +354,80 @@ TEST_F(CustomToolsTest, LoadCustom)
         "flash_tool w /tmp/bootlogo_non.gz",
         "flash_tool w /tmp/res_compress.tar.gz",
     };
+    const std::vector<std::string> vecCfgCall = {"loadtools /tmp/oem/cfginfo.txt CfgInfo"};
+    const std::string strFailed = "tar file /tmp/custom.zip failed.\n";
+    const ZipMember stCfg = {"oem/cfginfo.txt", strCfg};
+    const ZipMember stRes = {"oem/res.zip", strRes};
+    // Members that list more than "/tmp" holds (each 4 GiB - 1, data of none).
+    struct statfs stFs;
+    ASSERT_EQ(statfs("/tmp", &stFs), 0);
+    const uint64_t ullFree = (uint64_t)stFs.f_bavail * stFs.f_bsize;
+    std::vector<ZipMember> vecHuge;
+    for (uint64_t ullListed = 0; ullListed <= ullFree && vecHuge.size() < 60000; ullListed += 0xffffffffU) {
+        vecHuge.push_back({"oem/huge" + std::to_string(vecHuge.size()), "", 0, 0, "", 0xffffffff, 8});
+    }
     const LoadCase astCases[] = {
         {"all members", vecAll, "", {}, 0, vecAllCalls,
-         {"mkdir -p /tmp/oem;unzip '/tmp/custom.zip' -d /tmp .\n",
+         {"mkdir -p /tmp/oem;unzip -o /tmp/custom.zip 'oem/*' -d /tmp .\n",
           "UPDATE_LoadManuInfo file : /tmp/oem/manuinfo.txt.\n",
-          "loadtools /tmp/oem/manuinfoTmp.txt ManuInfo\n", "loadtools '/tmp/oem/cfginfo.txt' CfgInfo\n",
-          "flash_tool w '/tmp/bootlogo_non.gz'\n",
-          // the packed file's fixed path stands as it is
-          "]flash_tool w /tmp/res_compress.tar.gz\n"}},
+          "]loadtools /tmp/oem/manuinfoTmp.txt ManuInfo\n", "]loadtools /tmp/oem/cfginfo.txt CfgInfo\n",
+          "]flash_tool w /tmp/bootlogo_non.gz\n", "]flash_tool w /tmp/res_compress.tar.gz\n"}},
+        {"links left under the fixed names", vecAll, "", {}, 0, vecAllCalls, {}, true},
         {"every member fails", vecAll, "",
          {{"loadtools", "ManuInfo"}, {"loadtools", "CfgInfo"}, {"flash_tool", "bootlogo_non.gz"},
           {"flash_tool", "res_compress.tar.gz"}},
          0, vecAllCalls,
          {"UPDATE_LoadManuInfo failed.\n", "UPDATE_LoadCfgInfo failed.\n",
           "UPDATE_LoadLogoFile bootlogo_non.gz failed.\n", "UPDATE_LoadLogoFile res.zip failed.\n"}},
-        {"members at the top", {{"custom_top_member.txt", "x"}}, "", {}, 0,
-         {}, {"UPDATE_LoadManuInfo file : /tmp/oem/manuinfo.txt.\n"}},
-        {"only the resource archive", {{"oem/res.zip", strRes}}, "", {}, 0,
+        // Nothing lies under oem/: nothing to unpack, no unzip to run.
+        {"members at the top", {{"custom_top_member.txt", "x"}}, "", {}, 0, {},
+         {"]mkdir -p /tmp/oem .\n", "UPDATE_LoadManuInfo file : /tmp/oem/manuinfo.txt.\n"}},
+        {"a top-level name of the pass's own", {{"bootlogo_non.gz", "top logo"}, stCfg}, "", {}, 0,
+         vecCfgCall, {}},
+        {"only the resource archive", {stRes}, "", {}, 0,
          {"flash_tool w /tmp/res_compress.tar.gz"}, {}},
-        {"no archive", {}, "", {}, -2, {}, {"tar file /tmp/custom.zip failed.\n"}},
-        {"damaged archive", {}, "PK\x03\x04 this is not a zip archive", {}, -2, {},
-         {"tar file /tmp/custom.zip failed.\n"}},
+        {"modes, a folder, a descriptor, two of one name",
+         {{"oem/", "", kDir}, {"oem/cfginfo.txt", "first", kFile}, {"oem/cfginfo.txt", strCfg, kFile, 8}},
+         "", {}, 0, vecCfgCall, {}},
+        {"a link under oem/", {stCfg, {"oem/res.zip", kEscaped, kLink}}, "", {}, -1, {},
+         {"refuse /tmp/custom.zip: member 2 \"oem/res.zip\" has a link or other file that is not a "
+          "regular file.\n", strFailed}},
+        {"a link at the top", {{"res_compress.tar.gz", kEscaped, kLink}, stCfg}, "", {}, -1, {},
+         {"member 1 \"res_compress.tar.gz\" has a link", strFailed}},
+        {"a fifo", {stCfg, {"oem/fifo", "", 0010644U << 16}}, "", {}, -1, {}, {"has a link or other"}},
+        {"a folder's mode on a file", {{"oem/cfginfo.txt", strCfg, kDir}}, "", {}, -1, {},
+         {"has a link or other"}},
+        {"\"..\" under oem/", {stCfg, {"oem/../custom_top_member.txt", "x"}}, "", {}, -1, {},
+         {"member 2 \"oem/../custom_top_member.txt\" has a \"..\" in its name.\n", strFailed}},
+        {"\"..\" at the end", {{"oem/..", ""}, stCfg}, "", {}, -1, {}, {"has a \"..\" in its name"}},
+        {"an absolute name", {stCfg, {kEscaped, "x"}}, "", {}, -1, {}, {"has an absolute name"}},
+        {"a backslash", {{"oem\\..\\custom_top_member.txt", "x"}}, "", {}, -1, {}, {"'\\' in its name"}},
+        {"a control character", {{std::string("oem/\n..\0x", 9), "x"}}, "", {}, -1, {},
+         {"member 1 \"oem/?..?x\" has an empty or cut name"}},
+        {"encrypted", {{"oem/cfginfo.txt", strCfg, 0, 1}}, "", {}, -1, {}, {"is encrypted"}},
+        {"another local name", {{"oem/cfginfo.txt", strCfg, 0, 0, "oem/../custom_top_member.txt"}}, "",
+         {}, -1, {}, {"has a local header that differs from its central entry"}},
+        {"a member left out of the listing",
+         {stCfg, {"oem/../custom_top_member.txt", "x", 0, 0, "", -1, 0, true}, stRes}, "", {}, -1,
+         {}, {"member 2 \"oem/res.zip\" does not follow the member before it"}},
+        {"stored with two sizes", {{"oem/cfginfo.txt", strCfg, 0, 0, "", 3}}, "", {}, -1, {},
+         {"is stored with two sizes"}},
+        {"more than /tmp holds", vecHuge, "", {}, -1, {}, {" free in /tmp.\n", strFailed}},
+        // Unpacking fails at the second member: the first goes too.
+        {"damaged data", {stCfg, {"oem/res.zip", "no deflate stream", 0, 0, "", 4000, 8}}, "", {}, -2, {},
+         {"]mkdir -p /tmp/oem;unzip -o /tmp/custom.zip 'oem/*' -d /tmp .\n", strFailed}},
+        {"no archive", {}, "", {}, -1, {}, {"refuse /tmp/custom.zip: cannot be read: ", strFailed}},
+        {"damaged archive", {}, "PK\x03\x04 this is not a zip archive", {}, -1, {},
+         {"refuse /tmp/custom.zip: no end of central directory.\n", strFailed}},
+        {"cut archive", {}, MakeZip(vecAll).substr(0, 200), {}, -1, {}, {strFailed}},
     };
     m_stScratch.Write("nvram", kNvram);
+    const std::string strVictim = m_stScratch.Path("victim.txt");
     for (const LoadCase &stCase : astCases) {
         SCOPED_TRACE(stCase.pszName);
         ClearTmp();
         m_stScratch.Remove("calls");
+        m_stScratch.Write("victim.txt", "outside");
         for (const char *pszKey : {"ManuInfo", "CfgInfo"}) {
             m_stScratch.Remove(std::string("rc.loadtools.") + pszKey);
         }
@@ -358,6 +444,12 @@ TEST_F(CustomToolsTest, LoadCustom)
         }
         // The component pass has just written the package's own boot logo.
         std::ofstream("/tmp/bootlogo_non.gz", std::ios::binary) << "logo of the package";
+        if (stCase.bLinksLeft) {
+            std::filesystem::create_directory("/tmp/oem");
+            for (const char *pszPath : {"/tmp/res_compress.tar.gz", "/tmp/oem/manuinfoTmp.txt"}) {
+                ASSERT_EQ(symlink(strVictim.c_str(), pszPath), 0) << pszPath;
+            }
+        }
         size_t ulLogAt = m_stLog.Text().size();
 
         int iRet = UPDATE_LoadCustom("/tmp/custom.zip");
@@ -371,7 +463,15 @@ TEST_F(CustomToolsTest, LoadCustom)
         for (const std::string &strLine : stCase.vecLog) {
             EXPECT_NE(strLog.find(strLine), std::string::npos) << strLine << "\nin:\n" << strLog;
         }
-        EXPECT_TRUE(std::filesystem::is_directory("/tmp/oem"));
+        // Nothing reached outside "/tmp/oem"; a failed unpacking leaves nothing.
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(kEscaped)));
+        EXPECT_EQ(CustomReadFile(strVictim), "outside");
+        if (iRet == 0) {
+            EXPECT_TRUE(std::filesystem::is_directory("/tmp/oem"));
+        } else {
+            EXPECT_TRUE(!std::filesystem::exists("/tmp/oem") || std::filesystem::is_empty("/tmp/oem"));
+            EXPECT_EQ(CustomReadFile("/tmp/bootlogo_non.gz"), "logo of the package");
+        }
         if (stCase.vecCalls == vecAllCalls) {
             // What each tool got: the adapted manufacturing lines, the
             // archive's files, the archive's boot logo in place of the package's.
@@ -383,9 +483,8 @@ TEST_F(CustomToolsTest, LoadCustom)
             EXPECT_EQ(CustomReadFile("/tmp/bootlogo_non.gz"), strLogo);
             EXPECT_EQ(std::system("tar tzf /tmp/res_compress.tar.gz | grep -qx res.zip"), 0);
             EXPECT_EQ(Seen(4), CustomReadFile("/tmp/res_compress.tar.gz"));
-        }
-        if (std::string(stCase.pszName) == "members at the top") {
-            EXPECT_EQ(CustomReadFile("/tmp/custom_top_member.txt"), "x");
+        } else if (stCase.vecCalls == vecCfgCall) {
+            EXPECT_EQ(Seen(1), strCfg);
             EXPECT_EQ(CustomReadFile("/tmp/bootlogo_non.gz"), "logo of the package");
         }
     }
@@ -410,12 +509,18 @@ TEST_F(CustomToolsTest, LanguageConfiguration)
         std::vector<std::string> vecCalls;
         std::string strLoaded;
         std::vector<std::string> vecLog;
+        bool bLinkLeft = false; // a link to a file outside under the file's name
     };
     const Case astCases[] = {
+        {"link left under the name",
+         "<D><ACustomCfg SupportLanguage=\"2\"/><CurLanguage>1</CurLanguage></D>", 0,
+         {"loadtools /tmp/cfginfo.txt CfgInfo"},
+         "@@\r\nE_CONFIG_VER:1.00\r\nDEFAULT_LANGUAGE:EN\r\nSUPPORT_LANGUAGE:2,0,0,0\r\n$$\r\n", {},
+         true},
         {"example", "<D><ACustomCfg SupportLanguage=\"3,0,0,0\"/><CurLanguage>1</CurLanguage></D>", 0,
          {"loadtools /tmp/cfginfo.txt CfgInfo"},
          "@@\r\nE_CONFIG_VER:1.00\r\nDEFAULT_LANGUAGE:EN\r\nSUPPORT_LANGUAGE:3,0,0,0\r\n$$\r\n",
-         {"Get xml language default:1, support:3,0,0,0.", "loadtools '/tmp/cfginfo.txt' CfgInfo\n"}},
+         {"Get xml language default:1, support:3,0,0,0.", "]loadtools /tmp/cfginfo.txt CfgInfo\n"}},
         {"id without a row", "<D><ACustomCfg SupportLanguage=\"0,256\"/><CurLanguage>40</CurLanguage></D>",
          0, {"loadtools /tmp/cfginfo.txt CfgInfo"},
          "@@\r\nE_CONFIG_VER:1.00\r\nSUPPORT_LANGUAGE:0,100,0,0\r\n$$\r\n",
@@ -433,6 +538,10 @@ TEST_F(CustomToolsTest, LanguageConfiguration)
         m_stScratch.Remove("seen.1");
         SetRc("loadtools", "CfgInfo", stCase.iLoadRc);
         m_stScratch.Write("devcap.xml", stCase.pszDoc);
+        m_stScratch.Write("victim.txt", "outside");
+        if (stCase.bLinkLeft) {
+            ASSERT_EQ(symlink(m_stScratch.Path("victim.txt").c_str(), "/tmp/cfginfo.txt"), 0);
+        }
         size_t ulLogAt = m_stLog.Text().size();
 
         UPDATE_LoadLanguageCfgFrom(m_stScratch.Path("devcap.xml").c_str());
@@ -441,7 +550,8 @@ TEST_F(CustomToolsTest, LanguageConfiguration)
         if (!stCase.vecCalls.empty()) {
             EXPECT_EQ(Seen(1), stCase.strLoaded);
         }
-        EXPECT_FALSE(std::filesystem::exists("/tmp/cfginfo.txt"));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("/tmp/cfginfo.txt")));
+        EXPECT_EQ(CustomReadFile(m_stScratch.Path("victim.txt")), "outside");
         std::string strLog = m_stLog.Text().substr(ulLogAt);
         for (const std::string &strLine : stCase.vecLog) {
             EXPECT_NE(strLog.find(strLine), std::string::npos) << strLine << "\nin:\n" << strLog;

@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -215,6 +217,56 @@ TEST(DebugPromptTest, TerminalRestoredWhenTheProcessEndsDuringThePrompt)
     termios stAfter;
     ASSERT_EQ(0, tcgetattr(stPty.iSlave, &stAfter));
     EXPECT_TRUE(SameAttributes(stPty.stBefore, stAfter)) << "terminal left in raw mode";
+}
+
+// A signal that ends the process while the prompt holds the terminal raw
+// (the prompt in a thread of its own, as in the worker): the terminal is put
+// back before the process ends by that signal. An ignored signal stays
+// ignored.
+TEST(DebugPromptTest, TerminalRestoredWhenASignalEndsThePrompt)
+{
+    struct Case {
+        int iSig;
+        bool bIgnoreHup;
+    };
+    const Case astCases[] = {
+        {SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGQUIT, false}, {SIGTERM, true},
+    };
+    for (const Case &stCase : astCases) {
+        SCOPED_TRACE(std::string(strsignal(stCase.iSig)) + (stCase.bIgnoreHup ? ", HUP ignored" : ""));
+        Pty stPty;
+        std::fflush(nullptr);
+        pid_t iPid = flashtest::ForkChild();
+        if (iPid == 0) {
+            const struct rlimit stNoCore = {0, 0};
+            setrlimit(RLIMIT_CORE, &stNoCore);
+            if (stCase.bIgnoreHup) {
+                signal(SIGHUP, SIG_IGN);
+            }
+            int iNull = open("/dev/null", O_WRONLY);
+            dup2(iNull, 1);
+            dup2(stPty.iSlave, 0);
+            std::thread stPrompt([] { (void)UPDATE_ConfirmUboot(); });
+            stPrompt.detach();
+            sleep(20);
+            _exit(3);
+        }
+        ASSERT_GT(iPid, 0);
+        ASSERT_TRUE(WaitRaw(stPty.iMaster)) << "the prompt never switched the terminal to raw mode";
+        if (stCase.bIgnoreHup) {
+            ASSERT_EQ(0, kill(iPid, SIGHUP));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(0, waitpid(iPid, nullptr, WNOHANG)) << "an ignored SIGHUP ended the process";
+        }
+        ASSERT_EQ(0, kill(iPid, stCase.iSig));
+        int iStatus = 0;
+        ASSERT_EQ(iPid, waitpid(iPid, &iStatus, 0));
+        ASSERT_TRUE(WIFSIGNALED(iStatus)) << "status " << iStatus;
+        EXPECT_EQ(stCase.iSig, WTERMSIG(iStatus));
+        termios stAfter;
+        ASSERT_EQ(0, tcgetattr(stPty.iSlave, &stAfter));
+        EXPECT_TRUE(SameAttributes(stPty.stBefore, stAfter)) << "terminal left in raw mode";
+    }
 }
 
 } // namespace

@@ -177,6 +177,16 @@ TEST(PkgUnpack, NewOutputModeAndFailures)
     struct stat stInfo;
     ASSERT_EQ(stat(strOut.c_str(), &stInfo), 0);
     EXPECT_EQ(stInfo.st_mode & 07777, 0777u);
+    // A link left under the output's name is replaced, not written through.
+    const std::string strVictim = stDir.File("victim.txt");
+    const std::string strLinked = stDir.File("linked.bin");
+    PkgWriteFile(strVictim, std::vector<uint8_t>(5, 'v'));
+    ASSERT_EQ(symlink(strVictim.c_str(), strLinked.c_str()), 0);
+    EXPECT_EQ(UPDATE_UnpackFile(strFile.c_str(), 4096, 100, strLinked.c_str()), 0);
+    EXPECT_TRUE(PkgReadFile(strVictim) == std::vector<uint8_t>(5, 'v'));
+    ASSERT_EQ(lstat(strLinked.c_str(), &stInfo), 0);
+    EXPECT_TRUE(S_ISREG(stInfo.st_mode));
+    EXPECT_EQ(stInfo.st_size, 100);
     EXPECT_EQ(UPDATE_UnpackFile(stDir.File("missing.bin").c_str(), 0, 1, strOut.c_str()), -1);
     {
         RunStdoutCapture stOut;

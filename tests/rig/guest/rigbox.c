@@ -248,6 +248,7 @@ static const struct applet applets[] = {
 	{ "core", fakeproc_main },
 	{ "mtd", mtd_main },
 	{ "nvram", nvram_main },
+	{ "pty", pty_main },
 	{ "ftpd", ftpd_main },
 	{ "httpd", httpd_main },
 };

@@ -38,6 +38,7 @@ int reboot_main(int argc, char **argv);
 int fakeproc_main(int argc, char **argv);
 int mtd_main(int argc, char **argv);
 int nvram_main(int argc, char **argv);
+int pty_main(int argc, char **argv);
 int ftpd_main(int argc, char **argv);
 int httpd_main(int argc, char **argv);
 

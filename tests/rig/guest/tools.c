@@ -11,14 +11,30 @@
  *   daemon, core
  *        long-running processes; they log their start and the signal that
  *        ends them to RIG_STATE/procs.log
- * Every call is recorded (rigbox.h) and can be made to fail through
- * RIG_STATE/fail/<tool>. */
+ *   pty SIGNAL SECONDS COMMAND [ARG...]
+ *        runs COMMAND in a session of its own on a new pseudo-terminal
+ *        (standard input, output and error), copying what it writes; once
+ *        the terminal is raw (no canonical input, no echo) sends SIGNAL to
+ *        COMMAND's process group and waits up to SECONDS for the group to
+ *        end; prints "raw", then "restored" or "left raw" (the terminal's
+ *        attributes against those before COMMAND ran), or "never raw"
+ * Every call but pty's is recorded (rigbox.h) and can be made to fail
+ * through RIG_STATE/fail/<tool>. */
+#define _XOPEN_SOURCE 700
+#define _DEFAULT_SOURCE
 #include "rigbox.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 static const char *base(const char *p)
@@ -168,4 +184,86 @@ int fakeproc_main(int argc, char **argv)
 	rig_log(RIG_STATE "/procs.log", "%s %d started\n", proc_name, (int)getpid());
 	for (;;)
 		pause();
+}
+
+static double now_s(void)
+{
+	struct timespec ts;
+
+	clock_gettime(CLOCK_MONOTONIC, &ts);
+	return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+static int same_attrs(const struct termios *a, const struct termios *b)
+{
+	return a->c_iflag == b->c_iflag && a->c_oflag == b->c_oflag &&
+	       a->c_cflag == b->c_cflag && a->c_lflag == b->c_lflag &&
+	       !memcmp(a->c_cc, b->c_cc, sizeof(a->c_cc));
+}
+
+/* Copies what the terminal has for up to ms milliseconds. */
+static void pty_drain(int master, int ms)
+{
+	struct pollfd pfd = { master, POLLIN, 0 };
+	char buf[4096];
+	ssize_t n;
+
+	while (poll(&pfd, 1, ms) > 0 && (n = read(master, buf, sizeof(buf))) > 0) {
+		fwrite(buf, 1, (size_t)n, stdout);
+		ms = 0;
+	}
+	fflush(stdout);
+}
+
+int pty_main(int argc, char **argv)
+{
+	struct termios before, cur;
+	int master, slave, sig, seconds, raw = 0;
+	double end;
+	pid_t pid;
+
+	if (argc < 4) {
+		fprintf(stderr, "usage: pty SIGNAL SECONDS COMMAND [ARG...]\n");
+		return 2;
+	}
+	sig = atoi(argv[1]);
+	seconds = atoi(argv[2]);
+	master = posix_openpt(O_RDWR | O_NOCTTY);
+	if (master < 0 || grantpt(master) || unlockpt(master) ||
+	    (slave = open(ptsname(master), O_RDWR | O_NOCTTY)) < 0 || tcgetattr(slave, &before)) {
+		perror("pty");
+		return 1;
+	}
+	fflush(stdout);
+	pid = fork();
+	if (pid == 0) {
+		setsid();
+		ioctl(slave, TIOCSCTTY, 0);
+		dup2(slave, 0);
+		dup2(slave, 1);
+		dup2(slave, 2);
+		close(master);
+		close(slave);
+		execv(argv[3], argv + 3);
+		_exit(127);
+	}
+	for (end = now_s() + seconds; !raw && now_s() < end && waitpid(pid, NULL, WNOHANG) == 0;) {
+		pty_drain(master, 20);
+		raw = !tcgetattr(master, &cur) && !(cur.c_lflag & (ICANON | ECHO));
+	}
+	if (!raw) {
+		kill(-pid, SIGKILL);
+		printf("\nnever raw\n");
+		return 0;
+	}
+	printf("\nraw\n");
+	kill(-pid, sig);
+	/* The group has ended when no process of it is left to signal. */
+	for (end = now_s() + seconds; now_s() < end && (kill(-pid, 0) == 0 || errno != ESRCH);) {
+		waitpid(pid, NULL, WNOHANG);
+		pty_drain(master, 20);
+	}
+	waitpid(pid, NULL, WNOHANG);
+	printf("\n%s\n", !tcgetattr(slave, &cur) && same_attrs(&before, &cur) ? "restored" : "left raw");
+	return 0;
 }
