@@ -3000,6 +3000,12 @@ static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
     const UPDATE_FILE_STRUCT_S stCustom = UPDATE_GetFileRow(pstItem->pstFileStruct, ulProgramRow + 6);
     UPDATE_LOG("customization length: %d.", (int)stCustom.FileLength);
     if (stCustom.FileLength != 0 && (pstItem->ulType & UPDATE_TYPE_UBOOT) == 0) {
+        // The boot logo's tool writes flash: a step that the run end waits for.
+        UPDATE_STEP_GUARD_S stStep;
+        if (stStep.iRet != 0) {
+            UPDATE_LOG_OUT("run ended: customization not loaded.\n");
+            return -1;
+        }
         iRet = UPDATE_LoadPackageCustom(pstItem, &stCustom);
         if (iRet != 0) {
             return iRet;
