@@ -34,6 +34,7 @@
 #include <atomic>
 #include <termios.h>
 #include <sys/statfs.h>
+#include <unordered_set>
 #include <vector>
 
 int UPDATE_NotBuilt(const char *pszWhat)
@@ -1067,6 +1068,9 @@ static void UPDATE_HoldPromptSignals(void)
         struct sigaction stAct;
         std::memset(&stAct, 0, sizeof(stAct));
         stAct.sa_handler = UPDATE_PromptSignal;
+        // Taken once: a copy of the handler that something put back later
+        // (system() restores what it saw) ends the process as the default.
+        stAct.sa_flags = SA_RESETHAND;
         sigemptyset(&stAct.sa_mask);
         s_aiPromptHeld[i].store(1);
         (void)sigaction(s_aiPromptSignals[i], &stAct, nullptr);
@@ -1075,8 +1079,11 @@ static void UPDATE_HoldPromptSignals(void)
 
 static void UPDATE_RestorePrompt(void)
 {
-    if (s_iPromptRaw.exchange(0, std::memory_order_acq_rel) != 0) {
+    // The flag is cleared only once the terminal is back: a signal taken
+    // meanwhile restores it too.
+    if (s_iPromptRaw.load(std::memory_order_acquire) != 0) {
         (void)tcsetattr(STDIN_FILENO, TCSANOW, &s_stPromptSaved);
+        s_iPromptRaw.store(0, std::memory_order_release);
     }
     for (size_t i = 0; i < UPDATE_PROMPT_SIGNALS; ++i) {
         if (s_aiPromptHeld[i].exchange(0) != 0) {
@@ -2735,8 +2742,8 @@ int UPDATE_CheckUpdateValid(uint16_t usForceFlag, char *pszHead, char *pszCompat
 #define UPDATE_LOGO_NON_NAME "bootlogo_non.gz"
 
 // Writes the sub-image of a board slot: the row line (also on standard
-// output when asked), then the partition writer.
-static int UPDATE_WriteSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool bShowRow)
+// output when asked), then the partition writer; within a step.
+static int UPDATE_WriteSlotIn(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool bShowRow)
 {
     const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[ulSlot];
     const UPDATE_FILE_STRUCT_S stRow = UPDATE_GetFileRow(pstItem->pstFileStruct, stDev.ulFileIndex);
@@ -2750,13 +2757,19 @@ static int UPDATE_WriteSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool 
         UPDATE_LOG("read FileName:%s, FileLength:%d, FileOffset: %d, FlashOffset:%d", szName,
                    (int)stRow.FileLength, (int)stRow.FileOffset, (int)stRow.FlashOffset);
     }
-    UPDATE_STEP_GUARD_S stStep;
-    if (stStep.iRet != 0) {
-        UPDATE_LOG_OUT("run ended: %s not written.\n", stDev.pszDev);
-        return -1;
-    }
     return UPDATE_WriteFlash(stDev.pszDev, pstItem->pszBinFile, g_pstBoardInfo->ulFlashType,
                              stRow.FileOffset, stRow.FileLength, stRow.FlashOffset);
+}
+
+// The same as a step of its own: not started once the run end has decided.
+static int UPDATE_WriteSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool bShowRow)
+{
+    UPDATE_STEP_GUARD_S stStep;
+    if (stStep.iRet != 0) {
+        UPDATE_LOG_OUT("run ended: %s not written.\n", g_pstBoardInfo->astDev[ulSlot].pszDev);
+        return -1;
+    }
+    return UPDATE_WriteSlotIn(pstItem, ulSlot, bShowRow);
 }
 
 // The writer's checks for a board slot, with nothing erased: 0 when its
@@ -2776,11 +2789,6 @@ static int UPDATE_UpdateEnv(void)
     if (NeedUpdateEnv() != 1) {
         UPDATE_LOG_OUT("\nno need to update envcrc bakenvcrc. \n");
         return 0;
-    }
-    UPDATE_STEP_GUARD_S stStep;
-    if (stStep.iRet != 0) {
-        UPDATE_LOG_OUT("run ended: boot environment not rewritten.\n");
-        return -1;
     }
     const int iRet = UpdateEnvCrc();
     if (iRet != 0) {
@@ -2965,36 +2973,130 @@ static const UPDATE_PASS_STEP_S s_astPassSteps[] = {
     {UPDATE_TYPE_UBOOT, BOARD_SLOT_UBOOT, "loading u-boot.bin....", "update uboot failed.", 85},
 };
 
-// Every partition step of the pass needs its row: a requested component that
-// the package lacks fails the pass before anything of it is written.
-static int UPDATE_CheckPassRows(const UPDATE_ITEM_S *pstItem)
+// The slave chip's steps, after the master's.
+constexpr uint32_t UPDATE_SLAVE_BITS =
+    UPDATE_TYPE_SLAVE_UBOOT | UPDATE_TYPE_SLAVE_KERNEL | UPDATE_TYPE_SLAVE_PROGRAM;
+struct UPDATE_SLAVE_STEP_S {
+    uint32_t ulBits;
+    uint32_t ulPart;
+    uint32_t ulSlot;
+    const char *pszAnnounce;
+    const char *pszFailed;
+    uint32_t ulProgress; // 0: nothing published after the step
+    const char *pszName;
+};
+
+static const UPDATE_SLAVE_STEP_S s_astSlaveSteps[] = {
+    {UPDATE_TYPE_UIMAGE | UPDATE_TYPE_SLAVE_KERNEL, PART_IDX_KERNEL_SLAVE, BOARD_SLOT_SLAVE_KERNEL,
+     "update slave uImage......", "update slave uImage failed.", 90, "slave uImage"},
+    {UPDATE_TYPE_PROGRAM | UPDATE_TYPE_SLAVE_PROGRAM, PART_IDX_PROGRAM_SLAVE,
+     BOARD_SLOT_SLAVE_PROGRAM, "update slave program......", "update slave program failed.", 95,
+     "slave program"},
+    {UPDATE_TYPE_UBOOT | UPDATE_TYPE_SLAVE_UBOOT, PART_IDX_UBOOT_SLAVE, BOARD_SLOT_SLAVE_UBOOT,
+     "loading slave u-boot.bin....", "update uboot failed.", 0, "slave u-boot"},
+};
+
+// A slave step runs for the master's component or its own bit, where the
+// board has that slave partition.
+static bool UPDATE_SlaveStepRuns(const UPDATE_ITEM_S *pstItem, const UPDATE_SLAVE_STEP_S &stStep)
+{
+    const PART_INFO_S *pstParts = g_pstBoardInfo->pstPartTable;
+    return (pstItem->ulType & stStep.ulBits) != 0 && pstParts != nullptr &&
+           pstParts[stStep.ulPart].ulSize != 0;
+}
+
+static bool UPDATE_SlotCarried(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot)
+{
+    return UPDATE_GetFileRow(pstItem->pstFileStruct, g_pstBoardInfo->astDev[ulSlot].ulFileIndex)
+               .FileLength != 0;
+}
+
+static int UPDATE_RefuseMissingRow(uint32_t ulSlot, const char *pszFailed)
+{
+    const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[ulSlot];
+    UPDATE_LOG_OUT("Flash write refused: the package carries no sub-image for %s (row %u)\n",
+                   stDev.pszDev != nullptr ? stDev.pszDev : "(none)", (unsigned)stDev.ulFileIndex);
+    if (pszFailed != nullptr) {
+        UPDATE_LOG("%s", pszFailed);
+    }
+    return -1;
+}
+
+// Everything the pass will write, checked before anything of it is written:
+// every requested component needs its row (a slave part that only follows
+// the master's may be absent: it is skipped; one requested by its own word
+// may not), and with bWriters the writer's own checks for each write (tools,
+// sizes, bad and locked blocks).
+static int UPDATE_CheckPass(const UPDATE_ITEM_S *pstItem, bool bWriters)
 {
     for (const UPDATE_PASS_STEP_S &stStep : s_astPassSteps) {
-        const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[stStep.ulSlot];
-        if ((pstItem->ulType & stStep.ulBit) != 0 &&
-            UPDATE_GetFileRow(pstItem->pstFileStruct, stDev.ulFileIndex).FileLength == 0) {
-            UPDATE_LOG_OUT("Flash write refused: the package carries no sub-image for %s (row "
-                           "%u)\n",
-                           stDev.pszDev != nullptr ? stDev.pszDev : "(none)",
-                           (unsigned)stDev.ulFileIndex);
+        if ((pstItem->ulType & stStep.ulBit) == 0) {
+            continue;
+        }
+        if (!UPDATE_SlotCarried(pstItem, stStep.ulSlot)) {
+            return UPDATE_RefuseMissingRow(stStep.ulSlot, stStep.pszFailed);
+        }
+        if (bWriters && UPDATE_CheckSlot(pstItem, stStep.ulSlot) != 0) {
             if (stStep.pszFailed != nullptr) {
                 UPDATE_LOG("%s", stStep.pszFailed);
             }
             return -1;
         }
     }
+    // The configuration is only erased: no row, only the writer's checks.
+    if (bWriters && (pstItem->ulType & UPDATE_TYPE_CONFIG) != 0 &&
+        UPDATE_CheckSlot(pstItem, BOARD_SLOT_CONFIG) != 0) {
+        return -1;
+    }
+    for (const UPDATE_SLAVE_STEP_S &stStep : s_astSlaveSteps) {
+        if (!UPDATE_SlaveStepRuns(pstItem, stStep)) {
+            continue;
+        }
+        if (!UPDATE_SlotCarried(pstItem, stStep.ulSlot)) {
+            if ((pstItem->ulType & stStep.ulBits & UPDATE_SLAVE_BITS) != 0) {
+                return UPDATE_RefuseMissingRow(stStep.ulSlot, stStep.pszFailed);
+            }
+            continue;
+        }
+        if (bWriters && UPDATE_CheckSlot(pstItem, stStep.ulSlot) != 0) {
+            UPDATE_LOG("%s", stStep.pszFailed);
+            return -1;
+        }
+    }
     return 0;
+}
+
+// The boot environment and the boot loader's write as one step, so that the
+// run end cannot decide between the rewrite and the write it is made for.
+// The writer's checks for the boot loader have passed before (the pass's).
+static int UPDATE_WriteUboot(const UPDATE_ITEM_S *pstItem, const UPDATE_PASS_STEP_S &stStep)
+{
+    UPDATE_STEP_GUARD_S stGuard;
+    if (stGuard.iRet != 0) {
+        UPDATE_LOG_OUT("run ended: boot environment not rewritten, %s not written.\n",
+                       g_pstBoardInfo->astDev[stStep.ulSlot].pszDev);
+        return -1;
+    }
+    if (UPDATE_UpdateEnv() != 0) {
+        return -1;
+    }
+    UPDATE_LOG_OUT_NL("%s", stStep.pszAnnounce);
+    return UPDATE_WriteSlotIn(pstItem, stStep.ulSlot, false);
 }
 
 static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
 {
-    if (UPDATE_CheckPassRows(pstItem) != 0) {
+    if (UPDATE_CheckPass(pstItem, false) != 0) {
         return -1;
     }
     UPDATE_LoadLanguageCfg();
     int iRet = UPDATE_ProvideBusybox();
     if (iRet != 0) {
         return iRet;
+    }
+    // The applets are in place: every write of the pass is checked now.
+    if (UPDATE_CheckPass(pstItem, true) != 0) {
+        return -1;
     }
     const uint32_t ulProgramRow = g_pstBoardInfo->astDev[BOARD_SLOT_PROGRAM].ulFileIndex;
     const UPDATE_FILE_STRUCT_S stCustom = UPDATE_GetFileRow(pstItem->pstFileStruct, ulProgramRow + 6);
@@ -3020,15 +3122,12 @@ static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
     int iGoneOnFailed = 0;
     for (const UPDATE_PASS_STEP_S &stStep : s_astPassSteps) {
         if ((pstItem->ulType & stStep.ulBit) != 0) {
-            // The boot environment is rewritten only for a boot loader that
-            // the writer will then take: its checks come first.
-            if (stStep.ulBit == UPDATE_TYPE_UBOOT &&
-                (UPDATE_CheckSlot(pstItem, stStep.ulSlot) != 0 || UPDATE_UpdateEnv() != 0)) {
-                UPDATE_LOG("%s", stStep.pszFailed);
-                return -1;
+            if (stStep.ulBit == UPDATE_TYPE_UBOOT) {
+                iRet = UPDATE_WriteUboot(pstItem, stStep);
+            } else {
+                UPDATE_LOG_OUT_NL("%s", stStep.pszAnnounce);
+                iRet = UPDATE_WriteSlot(pstItem, stStep.ulSlot, stStep.ulBit == UPDATE_TYPE_UIMAGE);
             }
-            UPDATE_LOG_OUT_NL("%s", stStep.pszAnnounce);
-            iRet = UPDATE_WriteSlot(pstItem, stStep.ulSlot, stStep.ulBit == UPDATE_TYPE_UIMAGE);
             if (iRet != 0 && stStep.pszFailed != nullptr) {
                 UPDATE_LOG("%s", stStep.pszFailed);
                 return iRet;
@@ -3084,34 +3183,12 @@ int UPDATE_UpdateItem(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink)
 
 // The slave chip's steps: a step runs when the pass holds one of its bits
 // and the board has the partition.
-struct UPDATE_SLAVE_STEP_S {
-    uint32_t ulBits;
-    uint32_t ulPart;
-    uint32_t ulSlot;
-    const char *pszAnnounce;
-    const char *pszFailed;
-    uint32_t ulProgress; // 0: nothing published after the step
-    const char *pszName;
-};
-
-static const UPDATE_SLAVE_STEP_S s_astSlaveSteps[] = {
-    {UPDATE_TYPE_UIMAGE | UPDATE_TYPE_SLAVE_KERNEL, PART_IDX_KERNEL_SLAVE, BOARD_SLOT_SLAVE_KERNEL,
-     "update slave uImage......", "update slave uImage failed.", 90, "slave uImage"},
-    {UPDATE_TYPE_PROGRAM | UPDATE_TYPE_SLAVE_PROGRAM, PART_IDX_PROGRAM_SLAVE,
-     BOARD_SLOT_SLAVE_PROGRAM, "update slave program......", "update slave program failed.", 95,
-     "slave program"},
-    {UPDATE_TYPE_UBOOT | UPDATE_TYPE_SLAVE_UBOOT, PART_IDX_UBOOT_SLAVE, BOARD_SLOT_SLAVE_UBOOT,
-     "loading slave u-boot.bin....", "update uboot failed.", 0, "slave u-boot"},
-};
-
 int UPDATE_UpdateSlave(UPDATE_ITEM_S *pstItem)
 {
-    const PART_INFO_S *pstParts = g_pstBoardInfo->pstPartTable;
     for (const UPDATE_SLAVE_STEP_S &stStep : s_astSlaveSteps) {
         const uint32_t ulRow = g_pstBoardInfo->astDev[stStep.ulSlot].ulFileIndex;
-        const bool bRuns = (pstItem->ulType & stStep.ulBits) != 0 && pstParts != nullptr &&
-                           pstParts[stStep.ulPart].ulSize != 0;
-        if (bRuns && UPDATE_GetFileRow(pstItem->pstFileStruct, ulRow).FileLength == 0) {
+        const bool bRuns = UPDATE_SlaveStepRuns(pstItem, stStep);
+        if (bRuns && !UPDATE_SlotCarried(pstItem, stStep.ulSlot)) {
             // A part that the package does not carry is not written.
             UPDATE_LOG_OUT_NL("the package carries no %s (row %u), skipped", stStep.pszName,
                               (unsigned)ulRow);
@@ -3134,7 +3211,8 @@ int UPDATE_UpdateSlave(UPDATE_ITEM_S *pstItem)
 
 #define CUSTOM_OEM_DIR "/tmp/oem"
 #define CUSTOM_UNPACK_DIR "/tmp"
-#define CUSTOM_MANUINFO_FILE CUSTOM_OEM_DIR "/manuinfo.txt"
+#define CUSTOM_MANUINFO_NAME "manuinfo.txt"
+#define CUSTOM_MANUINFO_FILE CUSTOM_OEM_DIR "/" CUSTOM_MANUINFO_NAME
 #define CUSTOM_MANUINFO_TMP CUSTOM_OEM_DIR "/manuinfoTmp.txt"
 #define CUSTOM_CFGINFO_FILE CUSTOM_OEM_DIR "/cfginfo.txt"
 #define CUSTOM_LOGO_NAME "bootlogo_non.gz"
@@ -3227,6 +3305,8 @@ int CustomWord(const char *pszValue, char *pszOut, size_t ulSize)
 // archive: the manufacturing copy, the language file, the progress and
 // download state files.
 #define CUSTOM_TMP_RESERVE (1024U * 1024U)
+// File entries left free in "/tmp" after unpacking, for the same files.
+#define CUSTOM_TMP_ENTRIES 64U
 
 struct CUSTOM_MEMBER_S {
     std::string strName;
@@ -3317,6 +3397,20 @@ bool ZipOtherName(const uint8_t *pucExtra, uint32_t ulLen, const std::string &st
     return false;
 }
 
+// A member at or below "oem/NAME/" where NAME is a file that the loaders
+// take (or make) as a file: a folder there would be moved or packed instead.
+bool CustomUnderFixedName(const std::string &strName)
+{
+    for (const char *pszFixed : {CUSTOM_MANUINFO_NAME, "manuinfoTmp.txt", "cfginfo.txt",
+                                 CUSTOM_LOGO_NAME, CUSTOM_RES_NAME}) {
+        const std::string strDir = std::string(CUSTOM_MEMBER_PREFIX) + pszFixed + "/";
+        if (strName.compare(0, strDir.size(), strDir) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The members of the archive; empty text, or why the archive is refused.
 std::string CustomListArchive(const char *pszFile, std::vector<CUSTOM_MEMBER_S> &vecMembers)
 {
@@ -3387,6 +3481,9 @@ std::string CustomListArchive(const char *pszFile, std::vector<CUSTOM_MEMBER_S> 
         if (pszWhy != nullptr) {
             return strShow + "has " + pszWhy;
         }
+        if (CustomUnderFixedName(strName)) {
+            return strShow + "makes a folder of a file that the loaders take";
+        }
         if ((ulFlags & ZIP_FLAG_ENCRYPTED) != 0) {
             return strShow + "is encrypted";
         }
@@ -3443,30 +3540,85 @@ bool CustomIsUnpacked(const CUSTOM_MEMBER_S &stMember)
 }
 
 // Empty text when "/tmp" keeps room for the rest of the run after the
-// members to unpack, or why it does not.
+// members to unpack, or why it does not. Each file takes whole blocks and a
+// file entry (the folders that unpacking makes too); the resource archive is
+// packed once more into "/tmp" and the manufacturing lines are copied.
 std::string CustomCheckRoom(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
 {
-    const std::string strRes = CUSTOM_MEMBER_PREFIX CUSTOM_RES_NAME;
-    uint64_t ullUnpacked = 0;
-    uint64_t ullKeep = CUSTOM_TMP_RESERVE;
-    for (const CUSTOM_MEMBER_S &stMember : vecMembers) {
-        if (CustomIsUnpacked(stMember)) {
-            ullUnpacked += stMember.ulSize;
-            // The resource archive is packed once more into "/tmp".
-            if (stMember.strName == strRes ||
-                stMember.strName.compare(0, strRes.size() + 1, strRes + "/") == 0) {
-                ullKeep += stMember.ulSize;
-            }
-        }
-    }
     struct statfs stFs;
     if (statfs(CUSTOM_UNPACK_DIR, &stFs) != 0) {
         return std::string("no free space of " CUSTOM_UNPACK_DIR ": ") + std::strerror(errno);
+    }
+    const uint64_t ullBlock = stFs.f_bsize > 0 ? (uint64_t)stFs.f_bsize : 4096;
+    const auto Blocks = [ullBlock](uint64_t ullSize) {
+        return (ullSize + ullBlock - 1) / ullBlock * ullBlock;
+    };
+    const std::string strRes = CUSTOM_MEMBER_PREFIX CUSTOM_RES_NAME;
+    const std::string strManu = CUSTOM_MEMBER_PREFIX CUSTOM_MANUINFO_NAME;
+    uint64_t ullUnpacked = 0;
+    uint64_t ullKeep = CUSTOM_TMP_RESERVE;
+    std::unordered_set<std::string> setEntries;
+    for (const CUSTOM_MEMBER_S &stMember : vecMembers) {
+        if (!CustomIsUnpacked(stMember)) {
+            continue;
+        }
+        ullUnpacked += stMember.bDir ? ullBlock : Blocks(stMember.ulSize);
+        if (stMember.strName == strRes || stMember.strName == strManu) {
+            ullKeep += Blocks(stMember.ulSize);
+        }
+        for (size_t ulAt = stMember.strName.find('/'); ulAt != std::string::npos;
+             ulAt = stMember.strName.find('/', ulAt + 1)) {
+            setEntries.insert(stMember.strName.substr(0, ulAt));
+        }
+        setEntries.insert(stMember.strName);
     }
     const uint64_t ullFree = (uint64_t)stFs.f_bavail * (uint64_t)stFs.f_bsize;
     if (ullUnpacked + ullKeep > ullFree) {
         return std::to_string(ullUnpacked) + " bytes to unpack and " + std::to_string(ullKeep) +
                " more to keep free, " + std::to_string(ullFree) + " free in " CUSTOM_UNPACK_DIR;
+    }
+    // A file system that counts its file entries (tmpfs does) must keep some.
+    if (stFs.f_files != 0 && (uint64_t)setEntries.size() + CUSTOM_TMP_ENTRIES > stFs.f_ffree) {
+        return std::to_string(setEntries.size()) + " file entries to unpack, " +
+               std::to_string((uint64_t)stFs.f_ffree) + " free in " CUSTOM_UNPACK_DIR;
+    }
+    return "";
+}
+
+// Empty text when the members to unpack inflate to no more than the listing
+// gives, or why not: the unpacking tools write what the data holds, so a
+// listing that understates it could fill "/tmp". The data is inflated into a
+// pipe and counted, at most one byte past the listed total.
+std::string CustomCheckInflated(const char *pszFile, const std::vector<CUSTOM_MEMBER_S> &vecMembers)
+{
+    uint64_t ullListed = 0;
+    for (const CUSTOM_MEMBER_S &stMember : vecMembers) {
+        if (CustomIsUnpacked(stMember)) {
+            ullListed += stMember.ulSize;
+        }
+    }
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    if (CustomWord(pszFile, szWord, sizeof(szWord)) != 0 ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd),
+                       "unzip -p %s '" CUSTOM_MEMBER_PREFIX "*' </dev/null 2>/dev/null | "
+                       "head -c %llu | wc -c",
+                       szWord, (unsigned long long)(ullListed + 1)) != 0) {
+        return "no command to count its data";
+    }
+    FILE *pstPipe = popen(szCmd, "r");
+    if (pstPipe == nullptr) {
+        return std::string("its data cannot be counted: ") + std::strerror(errno);
+    }
+    unsigned long long ullGot = 0;
+    const int iGot = std::fscanf(pstPipe, "%llu", &ullGot);
+    (void)pclose(pstPipe);
+    if (iGot != 1) {
+        return "its data cannot be counted";
+    }
+    if (ullGot > ullListed) {
+        return "its members hold more data than the " + std::to_string(ullListed) +
+               " bytes that it lists";
     }
     return "";
 }
@@ -3476,24 +3628,21 @@ std::string CustomCheckRoom(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
 // whatever size the listing gives.
 std::string CustomCheckUnpacked(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
 {
-    for (size_t i = 0; i < vecMembers.size(); ++i) {
+    std::unordered_set<std::string> setLater;
+    for (size_t i = vecMembers.size(); i-- > 0;) {
         const CUSTOM_MEMBER_S &stMember = vecMembers[i];
-        if (!CustomIsUnpacked(stMember)) {
+        if (!CustomIsUnpacked(stMember) || !setLater.insert(stMember.strName).second) {
             continue;
-        }
-        bool bLater = false;
-        for (size_t j = i + 1; j < vecMembers.size() && !bLater; ++j) {
-            bLater = vecMembers[j].strName == stMember.strName;
         }
         std::string strPath = std::string(CUSTOM_UNPACK_DIR) + "/" + stMember.strName;
         if (stMember.bDir) {
             strPath.pop_back(); // a trailing '/' would follow a link
         }
         struct stat stInfo;
-        if (!bLater && (lstat(strPath.c_str(), &stInfo) != 0 ||
-                        (stMember.bDir ? !S_ISDIR(stInfo.st_mode)
-                                       : !S_ISREG(stInfo.st_mode) ||
-                                             (uint64_t)stInfo.st_size != stMember.ulSize))) {
+        if (lstat(strPath.c_str(), &stInfo) != 0 ||
+            (stMember.bDir ? !S_ISDIR(stInfo.st_mode)
+                           : !S_ISREG(stInfo.st_mode) ||
+                                 (uint64_t)stInfo.st_size != stMember.ulSize)) {
             return ZipShowName(stMember.strName) + " unpacked as other than listed";
         }
     }
@@ -3539,6 +3688,9 @@ int UPDATE_LoadCustom(const char *pszFile)
     if (strWhy.empty()) {
         strWhy = CustomCheckRoom(vecMembers);
     }
+    if (strWhy.empty()) {
+        strWhy = CustomCheckInflated(pszFile, vecMembers);
+    }
     if (!strWhy.empty()) {
         UPDATE_LOG("refuse %s: %s.\n", pszFile, strWhy.c_str());
         UPDATE_LOG("tar file %s failed.\n", pszFile);
@@ -3552,7 +3704,7 @@ int UPDATE_LoadCustom(const char *pszFile)
         iRet = FUNC_FormatCmd(szCmd, sizeof(szCmd), "mkdir -p %s", CUSTOM_OEM_DIR);
     } else if (CustomWord(pszFile, szWord, sizeof(szWord)) == 0) {
         iRet = FUNC_FormatCmd(szCmd, sizeof(szCmd),
-                              "mkdir -p %s;unzip -o %s '" CUSTOM_MEMBER_PREFIX "*' -d %s",
+                              "mkdir -p %s;unzip -o %s '" CUSTOM_MEMBER_PREFIX "*' -d %s </dev/null",
                               CUSTOM_OEM_DIR, szWord, CUSTOM_UNPACK_DIR);
     }
     if (iRet == 0) {
@@ -3629,11 +3781,13 @@ int UPDATE_AdaptManuInfo(const char *pszSrc, const char *pszDst)
         if (!UPDATE_WriteFull(iFd, (const uint8_t *)szLine, std::strlen(szLine))) {
             UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
             close(iFd);
+            (void)unlink(pszDst); // a partial copy would keep its room
             return -1;
         }
     }
     if (close(iFd) != 0) {
         UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
+        (void)unlink(pszDst);
         return -1;
     }
     return 0;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "flash_lock.h"
 #include "update_types.h"
 #include "xio.h"
 
@@ -203,24 +204,18 @@ int FLASHCP_Main(int argc, char **argv)
     // A locked block would fail its erase after the blocks before it were
     // erased: every block is asked first. A driver without locks lets the
     // copy go on.
-    for (uint32_t ulBlock = 0; ulBlock < ulBlocks; ++ulBlock) {
-        FLASH_ERASE_INFO_S stQuery;
-        stQuery.ulStart = ulFlashOffset + ulBlock * stMtd.erasesize;
-        stQuery.ulLength = stMtd.erasesize;
-        const int iRet = ioctl(iDevFd, MEMISLOCKED, &stQuery);
-        if (iRet < 0 && (errno == EOPNOTSUPP || errno == FLASH_ENOTSUPP)) {
-            break;
-        }
-        if (iRet < 0) {
-            std::fprintf(stderr, "update: MEMISLOCKED error at 0x%lx on %s (error %s)\n",
-                         (unsigned long)stQuery.ulStart, pszDev, std::strerror(errno));
-            std::exit(1);
-        }
-        if (iRet > 0) {
-            std::fprintf(stderr, "update: block at 0x%lx on %s is locked, nothing erased\n",
-                         (unsigned long)stQuery.ulStart, pszDev);
-            std::exit(1);
-        }
+    uint32_t ulLockedAt = 0;
+    const int iLocked =
+        FLASH_FindLocked(iDevFd, ulFlashOffset, ulLength, stMtd.erasesize, &ulLockedAt);
+    if (iLocked < 0) {
+        std::fprintf(stderr, "update: MEMISLOCKED error at 0x%lx on %s (error %s)\n",
+                     (unsigned long)ulLockedAt, pszDev, std::strerror(errno));
+        std::exit(1);
+    }
+    if (iLocked > 0) {
+        std::fprintf(stderr, "update: block at 0x%lx on %s is locked, nothing erased\n",
+                     (unsigned long)ulLockedAt, pszDev);
+        std::exit(1);
     }
 
     FLASH_ERASE_INFO_S stErase;

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "flash_lock.h"
 #include "update_nvram.h"
 
 // ==== Partition writer ====
@@ -216,6 +217,20 @@ int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOf
     if ((uint64_t)ulFlashOffset + ulFileLength > stMtd.size) {
         UPDATE_LOG_OUT("Flash write refused: 0x%x bytes at 0x%x do not fit in %s (0x%x bytes)\n",
                        ulFileLength, ulFlashOffset, pszTarget, (unsigned)stMtd.size);
+        return -1;
+    }
+    // The copy refuses a locked block; asked here too, so that nothing that
+    // comes before the write (the boot environment) is done for a refused one.
+    UPDATE_FD_GUARD_S stTarget(open(pszTarget, O_RDONLY | O_CLOEXEC));
+    uint32_t ulLockedAt = 0;
+    const int iLocked = stTarget.iFd < 0 ? -1
+                                         : FLASH_FindLocked(stTarget.iFd, ulFlashOffset,
+                                                            ulFileLength, stMtd.erasesize,
+                                                            &ulLockedAt);
+    if (iLocked != 0) {
+        const char *pszErr = iLocked < 0 ? std::strerror(errno) : "locked";
+        UPDATE_LOG_OUT("Flash write refused: block at 0x%x of %s cannot be written (%s)\n",
+                       ulLockedAt, pszTarget, pszErr);
         return -1;
     }
     return 0;

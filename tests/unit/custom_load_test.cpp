@@ -74,6 +74,18 @@ struct ZipMember {
     bool bHidden = false;         // in the file, left out of the central directory
 };
 
+// One stored deflate block: a valid deflate stream that inflates to strData.
+std::string DeflateStored(const std::string &strData)
+{
+    const uint32_t ulLen = (uint32_t)strData.size();
+    std::string strOut = "\x01";
+    strOut += (char)(ulLen & 0xff);
+    strOut += (char)(ulLen >> 8);
+    strOut += (char)(~ulLen & 0xff);
+    strOut += (char)((~ulLen >> 8) & 0xff);
+    return strOut + strData;
+}
+
 const uint32_t kLink = 0120777U << 16;
 const uint32_t kFile = 0100644U << 16;
 const uint32_t kDir = 0040755U << 16;
@@ -368,7 +380,7 @@ TEST_F(CustomToolsTest, LoadCustom)
     }
     const LoadCase astCases[] = {
         {"all members", vecAll, "", {}, 0, vecAllCalls,
-         {"mkdir -p /tmp/oem;unzip -o /tmp/custom.zip 'oem/*' -d /tmp .\n",
+         {"mkdir -p /tmp/oem;unzip -o /tmp/custom.zip 'oem/*' -d /tmp </dev/null .\n",
           "UPDATE_LoadManuInfo file : /tmp/oem/manuinfo.txt.\n",
           "]loadtools /tmp/oem/manuinfoTmp.txt ManuInfo\n", "]loadtools /tmp/oem/cfginfo.txt CfgInfo\n",
           "]flash_tool w /tmp/bootlogo_non.gz\n", "]flash_tool w /tmp/res_compress.tar.gz\n"}},
@@ -413,9 +425,19 @@ TEST_F(CustomToolsTest, LoadCustom)
         {"stored with two sizes", {{"oem/cfginfo.txt", strCfg, 0, 0, "", 3}}, "", {}, -1, {},
          {"is stored with two sizes"}},
         {"more than /tmp holds", vecHuge, "", {}, -1, {}, {" free in /tmp.\n", strFailed}},
+        // Inflates to 60000 bytes, lists 10: counted before anything is unpacked.
+        {"a listing that understates its data",
+         {stCfg, {"oem/res.zip", DeflateStored(std::string(60000, 'x')), 0, 0, "", 10, 8}}, "", {},
+         -1, {},
+         {"refuse /tmp/custom.zip: its members hold more data than the " +
+              std::to_string(strCfg.size() + 10) + " bytes that it lists.\n",
+          strFailed}},
+        {"a folder under a fixed name", {stCfg, {"oem/bootlogo_non.gz/evil", "x"}}, "", {}, -1, {},
+         {"member 2 \"oem/bootlogo_non.gz/evil\" makes a folder of a file that the loaders take",
+          strFailed}},
         // Unpacking fails at the second member: the first goes too.
         {"damaged data", {stCfg, {"oem/res.zip", "no deflate stream", 0, 0, "", 4000, 8}}, "", {}, -2, {},
-         {"]mkdir -p /tmp/oem;unzip -o /tmp/custom.zip 'oem/*' -d /tmp .\n", strFailed}},
+         {"]mkdir -p /tmp/oem;unzip -o /tmp/custom.zip 'oem/*' -d /tmp </dev/null .\n", strFailed}},
         {"no archive", {}, "", {}, -1, {}, {"refuse /tmp/custom.zip: cannot be read: ", strFailed}},
         {"damaged archive", {}, "PK\x03\x04 this is not a zip archive", {}, -1, {},
          {"refuse /tmp/custom.zip: no end of central directory.\n", strFailed}},

@@ -394,6 +394,47 @@ TEST_F(WriterTest, NorWritesThroughFlashcpIntoTheChip)
     EXPECT_EQ(w.strOut.substr(w.strOut.size() - 29), "NOR flash write final failed.");
 }
 
+// A locked block of the chip in the copy's range refuses the write before
+// anything runs; one outside it, or a driver without locks, does not.
+TEST_F(WriterTest, NorLockedBlockRefusedBeforeTheCopy)
+{
+    struct {
+        const char *pszName;
+        uint64_t ullLocked;
+        int iErrno;
+        int iRet;
+    } const astCases[] = {
+        {"locked block in the range", 0x310000, 0, -1},
+        {"locked block after the range", 0x320000, 0, 0},
+        {"driver without locks", 0x310000, EOPNOTSUPP, 0},
+        {"driver without locks (524)", 0x310000, FLASH_ENOTSUPP, 0},
+        {"failing query", 0x320000, EIO, -1},
+    };
+    for (const auto &c : astCases) {
+        SCOPED_TRACE(c.pszName);
+        Board(FLASH_TYPE_NOR, false);
+        for (FAKE_DEV_S &stDev : FakeDevs()) {
+            if (stDev.strPath == strChip) {
+                stDev.setLocked.insert(c.ullLocked);
+                stDev.iIsLockedErrno = c.iErrno;
+            }
+        }
+        // 100000 bytes at 0x300000: the blocks at 0x300000 and 0x310000.
+        WRITE_S w = Write(astrDev[4], FS_NONE, FLASH_TYPE_NOR, OFF, LEN, 0x300000);
+        EXPECT_EQ(w.iRet, c.iRet);
+        if (c.iRet == 0) {
+            EXPECT_NE(w.strJournal, "");
+        } else {
+            EXPECT_EQ(w.strJournal, "");
+            EXPECT_NE(w.strOut.find("Flash write refused: block at 0x" +
+                                    std::string(c.iErrno == 0 ? "310000" : "300000") + " of " +
+                                    strChip + " cannot be written ("),
+                      std::string::npos)
+                << w.strOut;
+        }
+    }
+}
+
 // ---- Checks before anything is erased ----
 
 TEST_F(WriterTest, RefusesWritesThatCannotComplete)

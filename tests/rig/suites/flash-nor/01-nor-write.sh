@@ -2,7 +2,7 @@
 # flashcp into /dev/mtd0 at its flash offset, straight from the package; the
 # configuration partition is erased with flash_eraseall; the single-image
 # writer writes the partition's own device at offset 0. A chip that stays
-# locked fails ten times with nine pauses; the NOR unlock lifts the lock.
+# locked is refused before the copy runs; the NOR unlock lifts the lock.
 . $RIG_FILES/flash-common.inc
 flash_begin
 E=65536
@@ -65,14 +65,13 @@ rmmod rig_nor
 insmod /rig/modules/rig_nor.ko size=$CHIP erasesize=$E locked=1
 rig_wait_dev /dev/mtd0
 add_parts
-t0=$(date +%s)
 "$DRV" write 3 /dev/mtd4 $PKG 1 4096 100000 2424832 > $W/out 2>&1 < /dev/null
-t1=$(date +%s)
 cp $W/out "$RIG_OUT/out.locked"
+# refused before the copy: no flashcp run, no retries, nothing erased
 check_grep "locked chip: result -1" "^result=-1$" $W/out
-check_eq "locked chip: ten tries" 10 "$(grep -c '^NOR flash write failed\[[0-9]\] error \[1\]$' $W/out)"
-check_grep "locked chip: final message" "NOR flash write final failed." $W/out
-check "locked chip: nine pauses" test $((t1 - t0)) -ge 9
+check_grep "locked chip: refused" \
+	"^Flash write refused: block at 0x250000 of /dev/mtd0 cannot be written (locked)$" $W/out
+check_eq "locked chip: no copy tried" 0 "$(grep -c 'NOR flash write failed' $W/out)"
 
 P=/sys/module/rig_nor/parameters
 "$DRV" unlock 7 > $W/out 2>&1

@@ -58,7 +58,7 @@ while read c why; do
 		check_eq "$c: only oem/ unpacked" "cfginfo.txt" "$(ls -A /tmp/oem | xargs)"
 		check_nogrep "$c: no failure" 'failed' /tmp/.rig-log
 		check_grep "$c: commands logged with their fixed paths as they are" \
-			"\\]mkdir -p /tmp/oem;unzip -o /tmp/custom.zip 'oem/\\*' -d /tmp \\.\$" /tmp/.rig-log
+			"\\]mkdir -p /tmp/oem;unzip -o /tmp/custom.zip 'oem/\\*' -d /tmp </dev/null \\.\$" /tmp/.rig-log
 		check_grep "$c: the load too" '\]loadtools /tmp/oem/cfginfo.txt CfgInfo$' /tmp/.rig-log
 	else
 		check_eq "$c: nothing of the archive loaded" "" "$(rig_calls loadtools)"
@@ -74,7 +74,7 @@ dotdot member 2 "../x" has a ".." in its name
 absolute member 2 "/rig-abs" has an absolute name
 clash loaded
 oversized bytes to unpack and [0-9]* more to keep free, [0-9]* free in /tmp
-lying "oem/res.zip" unpacked as other than listed
+lying its members hold more data than the [0-9]* bytes that it lists
 damaged -
 EOF
 

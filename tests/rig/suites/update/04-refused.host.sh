@@ -7,3 +7,5 @@ $M -o "$RIG_FILES/bigslave.bin" --row kernel=random:300000 --row kernel_slave=ra
 $M -o "$RIG_FILES/noprogram.bin" --row kernel=random:30000 --row activex=random:20000
 $M -o "$RIG_FILES/count.bin" --count 0x7fffffff \
 	--row kernel=random:300000 --row program=random:5000 --row kernel_slave=random:70000
+# a kernel without a slave kernel, for a request of the slave kernel alone
+$M -o "$RIG_FILES/noslave.bin" --row kernel=random:60000

@@ -1,9 +1,11 @@
 # needs: update
 # Writes that cannot be carried out are refused before anything is erased:
 # a write tool that is missing or cannot be executed, a slave kernel longer
-# than the good blocks of its partition (the kernel before it is written), a
-# requested component that the package lacks (nothing of the pass written),
-# a row count whose table the package file does not hold. Each run fails
+# than the good blocks of its partition (the kernel of its pass is not written
+# either: every write of a pass is checked before the first), a requested
+# component that the package lacks (nothing of the pass written; a slave
+# part requested by its own word too), a row count whose table the package
+# file does not hold. Each run fails
 # with -1 and reboots; the partition it would have erased keeps its page of
 # zeros.
 rig_need_update
@@ -33,8 +35,12 @@ while read name pkg words prep dev written msg; do
 done <<LIST
 nandwrite-missing kernel.bin uImage rm /dev/mtd4 - Flash write refused: /usr/sbin/nandwrite cannot be executed (error No such file or directory)
 nandwrite-not-executable kernel.bin uImage noexec /dev/mtd4 - Flash write refused: /usr/sbin/nandwrite cannot be executed (error Permission denied)
-slave-kernel-beyond-good-blocks bigslave.bin uImage - /dev/mtd10 /dev/mtd4 Flash write refused: sub-image of 0x2ff000 bytes does not fit in the 0x2e0000 good bytes of /dev/mtd10 (1 bad blocks)
+slave-kernel-beyond-good-blocks bigslave.bin uImage - /dev/mtd10 - Flash write refused: sub-image of 0x2ff000 bytes does not fit in the 0x2e0000 good bytes of /dev/mtd10 (1 bad blocks)
+slave-kernel-requested-missing noslave.bin slavekernel - /dev/mtd10 - Flash write refused: the package carries no sub-image for /dev/mtd10 (row 12)
 program-missing-from-all noprogram.bin all - /dev/mtd4 - Flash write refused: the package carries no sub-image for /dev/mtd5 (row 4)
 impossible-row-count count.bin uImage - /dev/mtd4 - is corrupt: a table of 2147483647 sub images ends at byte 309237647220, the file holds [0-9]* bytes
 LIST
-check_log "the refusal logged" 'Flash write refused: /usr/sbin/nandwrite cannot be executed'
+# (as a log line that may follow a message without a line end)
+check_grep "the refusal logged" \
+	'\[update_flash\.cpp [0-9]*\]Flash write refused: /usr/sbin/nandwrite cannot be executed' \
+	/var/log/update.log
