@@ -12,11 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "mtd_query.h"
 #include "update_types.h"
 #include "xio.h"
-
-// The kernel's ENOTSUPP, which some MTD drivers let through to user space.
-#define ERASEALL_ENOTSUPP 524
 
 void ERASEALL_ShowProgress(uint32_t ulEraseSize, uint32_t ulStart, uint32_t ulSize)
 {
@@ -65,7 +63,7 @@ int ERASEALL_Main(int argc, char **argv)
                 continue;
             }
             if (iRet < 0) {
-                if (errno == EOPNOTSUPP || errno == ERASEALL_ENOTSUPP) {
+                if (FLASH_IsUnsupported(errno)) {
                     bCheckBad = false;
                     if (bNand) {
                         std::fprintf(stderr, "update: bad block check not available\n");

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "flash_lock.h"
+#include "mtd_query.h"
 #include "update_types.h"
 #include "xio.h"
 

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "flash_lock.h"
+#include "mtd_query.h"
 #include "update_nvram.h"
 
 // ==== Partition writer ====
@@ -113,7 +113,7 @@ int UPDATE_CheckGoodCapacity(const char *pszDev, const struct mtd_info_user *pst
          ullStart += pstMtd->erasesize) {
         loff_t llOffset = (loff_t)ullStart;
         const int iRet = ioctl(stFd.iFd, MEMGETBADBLOCK, &llOffset);
-        if (iRet < 0 && (errno == EOPNOTSUPP || errno == FLASH_ENOTSUPP)) {
+        if (iRet < 0 && FLASH_IsUnsupported(errno)) {
             ulBad = 0;
             break;
         }

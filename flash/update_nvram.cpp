@@ -1,6 +1,7 @@
 // Unit update_nvram.
 #include "update_nvram.h"
 
+#include "mtd_query.h"
 #include "update.h"
 #include "update_log.h"
 #include "xio.h"
@@ -90,9 +91,8 @@ int EnvCheckBlocks(int iFd, const char *pszDev, uint32_t ulEnvSize)
     for (uint32_t ulOffset = 0; ulOffset < ulEnvSize; ulOffset += stInfo.erasesize) {
         int64_t llOffset = ulOffset;
         int iBad = ioctl(iFd, MEMGETBADBLOCK, &llOffset);
-        // A device without bad-block support has no bad blocks; some drivers
-        // answer that with the kernel's internal ENOTSUPP (524).
-        if (iBad < 0 && errno != EOPNOTSUPP && errno != 524) {
+        // A device without bad-block support has no bad blocks.
+        if (iBad < 0 && !FLASH_IsUnsupported(errno)) {
             UPDATE_LOG_OUT("Failed to check block 0x%x of %s: %s\n", (unsigned)ulOffset, pszDev,
                            std::strerror(errno));
             return -1;

@@ -212,10 +212,6 @@ struct FLASH_ERASE_INFO_S {
 };
 static_assert(sizeof(FLASH_ERASE_INFO_S) == 8, "erase info is two u32");
 
-// The kernel's ENOTSUPP, which MTD drivers let through to user space beside
-// EOPNOTSUPP when they do not support a request.
-#define FLASH_ENOTSUPP 524
-
 // ---- NVRAM variable (the driver's interface) ----
 struct NVRAM_ITEM_S {
     char szName[64];

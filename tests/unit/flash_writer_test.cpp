@@ -4,6 +4,7 @@
 #include "flash_fake_mtd.h"
 #include "flash_test_util.h"
 
+#include "mtd_query.h"
 #include "update.h"
 #include "update_flash.h"
 #include "update_log.h"

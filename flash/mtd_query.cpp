@@ -1,5 +1,5 @@
-// Lock state of a region of an MTD device.
-#include "flash_lock.h"
+// Per-block queries of an MTD device.
+#include "mtd_query.h"
 
 #include <cerrno>
 
@@ -7,6 +7,11 @@
 #include <mtd/mtd-user.h>
 
 #include "update_types.h"
+
+bool FLASH_IsUnsupported(int iErr)
+{
+    return iErr == EOPNOTSUPP || iErr == FLASH_ENOTSUPP;
+}
 
 int FLASH_FindLocked(int iFd, uint32_t ulStart, uint32_t ulLength, uint32_t ulEraseSize,
                      uint32_t *pulAt)
@@ -21,7 +26,7 @@ int FLASH_FindLocked(int iFd, uint32_t ulStart, uint32_t ulLength, uint32_t ulEr
         stQuery.ulLength = ulEraseSize;
         *pulAt = stQuery.ulStart;
         const int iRet = ioctl(iFd, MEMISLOCKED, &stQuery);
-        if (iRet < 0 && (errno == EOPNOTSUPP || errno == FLASH_ENOTSUPP)) {
+        if (iRet < 0 && FLASH_IsUnsupported(errno)) {
             return 0;
         }
         if (iRet < 0) {
