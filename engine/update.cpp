@@ -238,6 +238,14 @@ int FUNC_FormatCmd(char *pszBuf, size_t ulSize, const char *pszFmt, ...)
     return 0;
 }
 
+int FUNC_OpenAfresh(const char *pszPath, int iFlags, mode_t iMode)
+{
+    if (unlink(pszPath) != 0 && errno != ENOENT) {
+        return -1;
+    }
+    return open(pszPath, iFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode);
+}
+
 // ==== Update driver ====
 
 // Shell command of the single-image road's failure: reboot whatever the options say.
@@ -2031,12 +2039,7 @@ int UPDATE_UnpackFile(const char *pszBinFile, uint32_t ulOffset, uint32_t ulLeng
         return -1;
     }
     // Created afresh: a link left under the name is removed, not written through.
-    if (unlink(pszUnpackFileName) != 0 && errno != ENOENT) {
-        UPDATE_LOG_OUT("open pszUnpackFileName file:%s. fail", pszUnpackFileName);
-        return -1;
-    }
-    UPDATE_FD_GUARD_S stOut{
-        open(pszUnpackFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777)};
+    UPDATE_FD_GUARD_S stOut{FUNC_OpenAfresh(pszUnpackFileName, O_RDWR, 0777)};
     if (stOut.iFd < 0) {
         UPDATE_LOG_OUT("open pszUnpackFileName file:%s. fail", pszUnpackFileName);
         return -1;
@@ -3767,7 +3770,7 @@ int UPDATE_AdaptManuInfo(const char *pszSrc, const char *pszDst)
         (void)std::system(szCmd);
     }
     // Created afresh: never written through a name that the removal left.
-    int iFd = open(pszDst, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777);
+    int iFd = FUNC_OpenAfresh(pszDst, O_RDWR, 0777);
     if (iFd < 0) {
         UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);
         return -1;
@@ -3829,11 +3832,7 @@ int UPDATE_LoadResFile(const char *pszName)
 int UPDATE_WriteLanguageCfg(const char *pszPath, const uint32_t *pulLangSet, uint8_t ucCurLang)
 {
     // Created afresh: a file or link left under the name is removed first.
-    if (unlink(pszPath) != 0 && errno != ENOENT) {
-        UPDATE_LOG_OUT_NL("Failed to open %s.", pszPath);
-        return -1;
-    }
-    const int iFd = open(pszPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int iFd = FUNC_OpenAfresh(pszPath, O_WRONLY, 0666);
     ProbeFile pstFile(iFd < 0 ? nullptr : fdopen(iFd, "wb"));
     if (!pstFile) {
         if (iFd >= 0) {

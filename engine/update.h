@@ -8,6 +8,7 @@
 #include "update_types.h"
 
 #include <pthread.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 // ==== Shared state ====
@@ -26,6 +27,10 @@ int FUNC_QuoteWord(const char *pszValue, char *pszOut, size_t ulSize);
 // that a cut command is never run.
 int FUNC_FormatCmd(char *pszBuf, size_t ulSize, const char *pszFmt, ...)
     __attribute__((format(printf, 3, 4)));
+// Opens a file created afresh for writing (iFlags: O_WRONLY or O_RDWR): what
+// stood under the name, a link included, is removed first, and the open never
+// follows a link. The descriptor, or -1 with errno set.
+int FUNC_OpenAfresh(const char *pszPath, int iFlags, mode_t iMode);
 // Closes a descriptor (when one was opened) as it goes out of scope.
 struct UPDATE_FD_GUARD_S {
     int iFd;
