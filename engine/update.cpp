@@ -3323,19 +3323,8 @@ uint32_t ZipLe32(const uint8_t *p) { return ZipLe16(p) | (ZipLe16(p + 2) << 16);
 bool ZipRead(int iFd, uint64_t ullOffset, size_t ulLen, std::vector<uint8_t> &vecBuf)
 {
     vecBuf.resize(ulLen);
-    size_t ulDone = 0;
-    while (ulDone < ulLen) {
-        ssize_t iGot =
-            pread(iFd, vecBuf.data() + ulDone, ulLen - ulDone, (off_t)(ullOffset + ulDone));
-        if (iGot < 0 && errno == EINTR) {
-            continue;
-        }
-        if (iGot <= 0) {
-            return false;
-        }
-        ulDone += (size_t)iGot;
-    }
-    return true;
+    return lseek(iFd, (off_t)ullOffset, SEEK_SET) == (off_t)ullOffset &&
+           UPDATE_ReadFull(iFd, vecBuf.data(), ulLen) == (ssize_t)ulLen;
 }
 
 // A member's name as a log line may show it.
