@@ -3014,15 +3014,21 @@ static bool UPDATE_SlotCarried(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot)
                .FileLength != 0;
 }
 
+// A step refused before the pass writes: its failure line, where it has one.
+static int UPDATE_RefuseStep(const char *pszFailed)
+{
+    if (pszFailed != nullptr) {
+        UPDATE_LOG("%s", pszFailed);
+    }
+    return -1;
+}
+
 static int UPDATE_RefuseMissingRow(uint32_t ulSlot, const char *pszFailed)
 {
     const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[ulSlot];
     UPDATE_LOG_OUT("Flash write refused: the package carries no sub-image for %s (row %u)\n",
                    stDev.pszDev != nullptr ? stDev.pszDev : "(none)", (unsigned)stDev.ulFileIndex);
-    if (pszFailed != nullptr) {
-        UPDATE_LOG("%s", pszFailed);
-    }
-    return -1;
+    return UPDATE_RefuseStep(pszFailed);
 }
 
 // Everything the pass will write, checked before anything of it is written:
@@ -3040,10 +3046,7 @@ static int UPDATE_CheckPass(const UPDATE_ITEM_S *pstItem, bool bWriters)
             return UPDATE_RefuseMissingRow(stStep.ulSlot, stStep.pszFailed);
         }
         if (bWriters && UPDATE_CheckSlot(pstItem, stStep.ulSlot) != 0) {
-            if (stStep.pszFailed != nullptr) {
-                UPDATE_LOG("%s", stStep.pszFailed);
-            }
-            return -1;
+            return UPDATE_RefuseStep(stStep.pszFailed);
         }
     }
     // The configuration is only erased: no row, only the writer's checks.
@@ -3062,8 +3065,7 @@ static int UPDATE_CheckPass(const UPDATE_ITEM_S *pstItem, bool bWriters)
             continue;
         }
         if (bWriters && UPDATE_CheckSlot(pstItem, stStep.ulSlot) != 0) {
-            UPDATE_LOG("%s", stStep.pszFailed);
-            return -1;
+            return UPDATE_RefuseStep(stStep.pszFailed);
         }
     }
     return 0;
@@ -3184,8 +3186,7 @@ int UPDATE_UpdateItem(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink)
 
 // ==== Slave-chip parts ====
 
-// The slave chip's steps: a step runs when the pass holds one of its bits
-// and the board has the partition.
+// The slave chip's steps that run (UPDATE_SlaveStepRuns), each with its row.
 int UPDATE_UpdateSlave(UPDATE_ITEM_S *pstItem)
 {
     for (const UPDATE_SLAVE_STEP_S &stStep : s_astSlaveSteps) {
@@ -3304,8 +3305,8 @@ int CustomWord(const char *pszValue, char *pszOut, size_t ulSize)
 #define ZIP_MODE_REG 0100000U
 
 #define CUSTOM_MEMBER_PREFIX "oem/"
-// Left free in "/tmp" after unpacking, beside the packed copy of the resource
-// archive: the manufacturing copy, the language file, the progress and
+// Left free in "/tmp" after unpacking, beside the copies of the resource
+// archive and the manufacturing lines: the language file, the progress and
 // download state files.
 #define CUSTOM_TMP_RESERVE (1024U * 1024U)
 // File entries left free in "/tmp" after unpacking, for the same files.
