@@ -9,8 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "update.h"
-#include "update_crc.h"
+#include "update_package.h"
 
 static long MaxRssKb()
 {

@@ -10,8 +10,9 @@ MIB=${1:-256}
 BUILD=build/bench
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATE_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target updcore -j"$(nproc)" >/dev/null
-g++ -std=c++20 -O2 -Iinclude -Iengine -Iflash bench/crc_bench.cpp "$BUILD/libupdcore.a" \
+cmake --build "$BUILD" --target updengine -j"$(nproc)" >/dev/null
+g++ -std=c++20 -O2 -Iinclude -Icommon -Iengine -Iflash bench/crc_bench.cpp "$BUILD/libupdengine.a" \
+    "$BUILD/libupdflash.a" "$BUILD/libupdcommon.a" \
     $(pkg-config --libs libcurl mxml) -pthread -o "$BUILD/crc_bench"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/crcbench.XXXXXX")

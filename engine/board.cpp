@@ -1,9 +1,9 @@
 // Board records and partition tables.
 #include "board.h"
 
-#include <cstddef>
+#include <cstdint>
 
-BOARD_INFO_S *g_pstBoardInfo = nullptr;
+#include "update_types.h"
 
 // Device slots are listed in BOARD_SLOT_E order: chip, uboot, logo_zh, config,
 // kernel, program, activex, custom, logo_en, logo_non, slave uboot, slave

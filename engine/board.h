@@ -12,8 +12,6 @@ extern BOARD_INFO_S g_astBoardInfo[BOARD_COUNT];
 extern const BOARD_ENTRY_S g_astBoardTable[BOARD_COUNT];
 extern PART_INFO_S g_astPartInfo[BOARD_COUNT][PART_IDX_BUTT];
 extern const PART_TABLE_ENTRY_S g_astPartTables[BOARD_COUNT];
-// The selected record: none until BOARD_Init has succeeded.
-extern BOARD_INFO_S *g_pstBoardInfo;
 
 int BOARD_Init(BOARD_INFO_S **ppstBoardInfo);
 const BOARD_ENTRY_S *BOARD_FindInfo(uint32_t ulKey);

@@ -1,7 +1,7 @@
 // Entry of the multi-call program.
 #include <curl/curl.h>
 
-#include "update.h"
+#include "update_driver.h"
 
 int main(int argc, char **argv)
 {

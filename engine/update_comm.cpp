@@ -1,17 +1,23 @@
 // Unit update_comm.
 #include "update_comm.h"
 
-#include "update.h"
-#include "update_log.h"
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-#include <sys/stat.h>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
+
 #include <mxml.h>
+
+#include "shell_cmd.h"
+#include "update_handover.h"
+#include "update_log.h"
+#include "update_shared.h"
+#include "update_types.h"
 
 // ==== Re-execution from the copy ====
 
@@ -78,99 +84,6 @@ void UPDATE_ReportSuccess(const UPDATE_PARAM_S *pstParam)
     }
 }
 
-// ==== Component pass sequencing ====
-
-// Runs one pass with the given type and name; logs a failure.
-static int UPDATE_RunPass(UPDATE_ITEM_S *pstItem, int (*pfnPass)(UPDATE_ITEM_S *), uint32_t ulType,
-                          const char *pszName)
-{
-    pstItem->ulType = ulType;
-    pstItem->pszFileName = pszName;
-    const int iRet = pfnPass(pstItem);
-    if (iRet != 0) {
-        UPDATE_LOG_OUT("update %s failed! ulRet=%d\n", pszName, iRet);
-    }
-    return iRet;
-}
-
-int UPDATE_UpdateAllComponentsWith(UPDATE_ITEM_S *pstItem, int (*pfnPass)(UPDATE_ITEM_S *))
-{
-    uint32_t ulRequest = pstItem->pstParam->usUpdateType & ~(uint32_t)UPDATE_TYPE_UPDATE;
-    if ((ulRequest & UPDATE_TYPE_ALL) == (g_pstBoardInfo->ulSupportMask & UPDATE_TYPE_ALL)) {
-        ulRequest &= ~(uint32_t)UPDATE_TYPE_ALL;
-        const int iRet = UPDATE_RunPass(pstItem, pfnPass, UPDATE_TYPE_ALL, "All.bin");
-        if (iRet != 0) {
-            return iRet;
-        }
-    }
-    // Bits 0 to 10; tvconfig (bit 11) is not walked.
-    for (uint32_t i = 0; i < 11; ++i) {
-        if ((ulRequest & (1U << i)) == 0) {
-            continue;
-        }
-        const int iRet = UPDATE_RunPass(pstItem, pfnPass, 1U << i, g_apszUpdateFileNames[i]);
-        if (iRet != 0) {
-            return iRet;
-        }
-    }
-    return 0;
-}
-
-int UPDATE_UpdateAllComponents(UPDATE_ITEM_S *pstItem)
-{
-    return UPDATE_UpdateAllComponentsWith(pstItem, UPDATE_UpdateComponent);
-}
-
-// ==== Component pass ====
-
-int UPDATE_UpdateComponent(UPDATE_ITEM_S *pstItem)
-{
-    uint32_t ulType = pstItem->ulType;
-    if (ulType == UPDATE_TYPE_ALL) {
-        ulType = g_pstBoardInfo->ulSupportMask & UPDATE_TYPE_ALL;
-    }
-    if ((pstItem->pstParam->usUpdateType & UPDATE_TYPE_UPDATE) != 0) {
-        ulType |= UPDATE_TYPE_UPDATE;
-    }
-    pstItem->ulType = ulType;
-
-    HARD_LINK_INFO_S stLink;
-    std::memset(&stLink, 0, sizeof(stLink));
-    const int iRet = UPDATE_UpdateItem(pstItem, &stLink);
-    // The child removed the package's name; the link puts it back.
-    if (stLink.bRename == 1 && rename(stLink.szLink, stLink.szTarget) != 0) {
-        const char *pszErr = std::strerror(errno);
-        // Twice to the log, once to standard output as a line.
-        UPDATE_LOG("failed to rename %s to %s, error: %s", stLink.szLink, stLink.szTarget, pszErr);
-        UPDATE_LOG_OUT_NL("failed to rename %s to %s, error: %s", stLink.szLink, stLink.szTarget,
-                          pszErr);
-    } else if (stLink.bRename == 1) {
-        // A child that kept the package (a failed one) leaves two names of
-        // one file, which the rename leaves as they are: the link goes.
-        struct stat stLinkInfo;
-        struct stat stTargetInfo;
-        if (lstat(stLink.szLink, &stLinkInfo) == 0 && lstat(stLink.szTarget, &stTargetInfo) == 0 &&
-            stLinkInfo.st_dev == stTargetInfo.st_dev && stLinkInfo.st_ino == stTargetInfo.st_ino) {
-            (void)unlink(stLink.szLink);
-        }
-    }
-    return iRet;
-}
-
-// ==== Hard link of the hand-over ====
-
-int UPDATE_CreateHardLink(HARD_LINK_INFO_S *pstLink)
-{
-    // link() never replaces an existing name.
-    if (link(pstLink->szTarget, pstLink->szLink) != 0) {
-        const char *pszErr = std::strerror(errno);
-        UPDATE_LOG_OUT_NL("failed to create hard link %s for %s, error %s", pstLink->szLink,
-                          pstLink->szTarget, pszErr);
-        return -1;
-    }
-    UPDATE_LOG("create hard link %s success", pstLink->szLink);
-    return 0;
-}
 
 // ==== Device-capability languages ====
 

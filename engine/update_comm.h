@@ -1,5 +1,4 @@
-// Unit update_comm: pass bookkeeping, re-execution from a copy, success
-// report, device-capability languages.
+// Re-execution from a copy, success report, device-capability languages.
 #pragma once
 
 #include "update_types.h"
@@ -9,17 +8,6 @@ int UPDATE_ReexecFromTmp(char **argv);
 
 // ==== Success report ====
 void UPDATE_ReportSuccess(const UPDATE_PARAM_S *pstParam);
-
-// ==== Component pass sequencing ====
-int UPDATE_UpdateAllComponents(UPDATE_ITEM_S *pstItem);
-// The same with the pass to run for each component (UPDATE_UpdateComponent).
-int UPDATE_UpdateAllComponentsWith(UPDATE_ITEM_S *pstItem, int (*pfnPass)(UPDATE_ITEM_S *));
-
-// ==== Component pass ====
-int UPDATE_UpdateComponent(UPDATE_ITEM_S *pstItem);
-
-// ==== Hard link of the hand-over ====
-int UPDATE_CreateHardLink(HARD_LINK_INFO_S *pstLink);
 
 // ==== Device-capability languages ====
 #define LANG_TABLE_ROWS 128

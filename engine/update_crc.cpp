@@ -2,6 +2,7 @@
 #include "update_crc.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>

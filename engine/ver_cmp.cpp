@@ -1,7 +1,6 @@
 // Unit ver_cmp: version comparison.
 #include "ver_cmp.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "update_log.h"

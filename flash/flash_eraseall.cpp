@@ -2,6 +2,7 @@
 #include "flash_eraseall.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

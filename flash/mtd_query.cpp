@@ -2,9 +2,10 @@
 #include "mtd_query.h"
 
 #include <cerrno>
+#include <cstdint>
 
-#include <sys/ioctl.h>
 #include <mtd/mtd-user.h>
+#include <sys/ioctl.h>
 
 #include "update_types.h"
 

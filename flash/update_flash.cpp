@@ -1,14 +1,12 @@
 // Partition writers, NOR unlock, MTD housekeeping and the boot-environment CRC.
 #include "update_flash.h"
 
-#include "update.h"
-#include "update_log.h"
-#include <array>
-
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include <fcntl.h>
@@ -17,8 +15,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_io.h"
 #include "mtd_query.h"
+#include "shell_cmd.h"
+#include "update_log.h"
 #include "update_nvram.h"
+#include "update_probe.h"
+#include "update_shared.h"
+#include "update_types.h"
 
 // ==== Partition writer ====
 
@@ -589,137 +593,4 @@ int UPDATE_WriteImageFileWith(const FLASH_TOOLS_S *pstTools, const char *pszDev,
     }
     UPDATE_LOG_OUT("%s", "Write flash over.");
     return 0;
-}
-
-// ==== NOR unlock and MTD housekeeping ====
-
-void UPDATE_UnlockNorFlash(void)
-{
-    UPDATE_UnlockNorChip("/dev/mtd0");
-}
-
-void UPDATE_UnlockNorChip(const char *pszChip)
-{
-    if (g_pstBoardInfo == nullptr || g_pstBoardInfo->ulFlashType != FLASH_TYPE_NOR) {
-        return;
-    }
-    UPDATE_FD_GUARD_S stFd(open(pszChip, O_RDWR | O_CLOEXEC));
-    if (stFd.iFd < 0) {
-        const char *pszErr = std::strerror(errno);
-        UPDATE_LOG_OUT("failed to open %s, error %s!\n", pszChip, pszErr);
-        return;
-    }
-    struct mtd_info_user stMtd;
-    std::memset(&stMtd, 0, sizeof(stMtd));
-    if (ioctl(stFd.iFd, MEMGETINFO, &stMtd) < 0) {
-        const char *pszErr = std::strerror(errno);
-        UPDATE_LOG_OUT("failed to get mtd info, error %s\n", pszErr);
-        return;
-    }
-    FLASH_ERASE_INFO_S stUnlock;
-    stUnlock.ulStart = 0;
-    stUnlock.ulLength = stMtd.size;
-    if (ioctl(stFd.iFd, MEMUNLOCK, &stUnlock) < 0) {
-        const char *pszErr = std::strerror(errno);
-        UPDATE_LOG_OUT("failed to unlock flash, error %s\n", pszErr);
-    } else {
-        UPDATE_LOG_OUT("%s", "unlock flash success!");
-    }
-}
-
-int FUNC_CountMtd(void)
-{
-    return FUNC_CountMtdIn("/proc/mtd");
-}
-
-int FUNC_CountMtdIn(const char *pszProcMtd)
-{
-    FILE *pstFile = std::fopen(pszProcMtd, "r");
-    if (pstFile == nullptr) {
-        const char *pszErr = std::strerror(errno);
-        UPDATE_LOG_OUT("Failed to open %s\n", pszErr);
-        return 0;
-    }
-    int iCount = 0;
-    char szLine[512];
-    while (std::fgets(szLine, sizeof(szLine), pstFile) != nullptr) {
-        if (std::strncmp(szLine, "mtd", 3) == 0) {
-            ++iCount;
-        }
-    }
-    std::fclose(pstFile);
-    return iCount;
-}
-
-void UPDATE_KillJffs2Gc(void)
-{
-    UPDATE_KillJffs2GcWith("/proc/mtd", "killall");
-}
-
-void UPDATE_KillJffs2GcWith(const char *pszProcMtd, const char *pszKillall)
-{
-    int iCount = FUNC_CountMtdIn(pszProcMtd);
-    for (int i = 0; i < iCount; ++i) {
-        char szCmd[512];
-        if (FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s -9 jffs2_gcd_mtd%d", pszKillall, i) != 0) {
-            continue;
-        }
-        UPDATE_LOG_OUT("kill cmd %s\n", szCmd);
-        (void)FUNC_System(szCmd);
-    }
-}
-
-// ==== CRC-32 of the boot environment ====
-
-namespace {
-
-constexpr std::array<uint32_t, 256> Crc32MakeTable()
-{
-    std::array<uint32_t, 256> aulTable{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t ulCrc = i;
-        for (int iBit = 0; iBit < 8; ++iBit) {
-            ulCrc = (ulCrc & 1u) != 0 ? (ulCrc >> 1) ^ 0xEDB88320u : ulCrc >> 1;
-        }
-        aulTable[i] = ulCrc;
-    }
-    return aulTable;
-}
-
-constexpr std::array<uint32_t, 256> s_aulCrc32Table = Crc32MakeTable();
-
-inline uint32_t Crc32Step(uint32_t ulCrc, uint8_t ucByte)
-{
-    return s_aulCrc32Table[(ulCrc ^ ucByte) & 0xffu] ^ (ulCrc >> 8);
-}
-
-} // namespace
-
-uint32_t FUNC_Crc32Update(uint32_t ulCrc, const uint8_t *pucBuf, size_t ulLen)
-{
-    // Bytes up to a four-byte boundary, then whole words, then the rest. The
-    // word is assembled little-endian, which is the order the bytes go in.
-    while (ulLen > 0 && ((uintptr_t)pucBuf & 3u) != 0) {
-        ulCrc = Crc32Step(ulCrc, *pucBuf++);
-        --ulLen;
-    }
-    while (ulLen >= 4) {
-        ulCrc ^= (uint32_t)pucBuf[0] | ((uint32_t)pucBuf[1] << 8) | ((uint32_t)pucBuf[2] << 16) |
-                 ((uint32_t)pucBuf[3] << 24);
-        for (int i = 0; i < 4; ++i) {
-            ulCrc = s_aulCrc32Table[ulCrc & 0xffu] ^ (ulCrc >> 8);
-        }
-        pucBuf += 4;
-        ulLen -= 4;
-    }
-    while (ulLen > 0) {
-        ulCrc = Crc32Step(ulCrc, *pucBuf++);
-        --ulLen;
-    }
-    return ulCrc;
-}
-
-uint32_t FUNC_Crc32(uint32_t ulCrc, const uint8_t *pucBuf, size_t ulLen)
-{
-    return ~FUNC_Crc32Update(~ulCrc, pucBuf, ulLen);
 }

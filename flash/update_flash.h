@@ -1,4 +1,4 @@
-// Partition writers, NOR unlock, MTD housekeeping and the boot-environment CRC.
+// Partition writer and single-image writer.
 #pragma once
 
 #include <cstdint>
@@ -59,18 +59,3 @@ int UPDATE_WriteImageFileWith(const FLASH_TOOLS_S *pstTools, const char *pszDev,
                               const char *pszImageFile, uint32_t ulFlashType,
                               uint32_t ulFileOffset, uint32_t ulFileLength,
                               uint32_t ulFlashOffset);
-
-// ==== NOR unlock and MTD housekeeping ====
-void UPDATE_UnlockNorFlash(void);
-void UPDATE_UnlockNorChip(const char *pszChip);
-int FUNC_CountMtd(void);
-int FUNC_CountMtdIn(const char *pszProcMtd);
-void UPDATE_KillJffs2Gc(void);
-void UPDATE_KillJffs2GcWith(const char *pszProcMtd, const char *pszKillall);
-
-// ==== CRC-32 of the boot environment ====
-// CRC-32 as zlib computes it (reflected 0xEDB88320). The update step runs the
-// table without any inversion; FUNC_Crc32 complements before and after, so
-// FUNC_Crc32(0, buf, len) is the CRC-32 of the buffer.
-uint32_t FUNC_Crc32Update(uint32_t ulCrc, const uint8_t *pucBuf, size_t ulLen);
-uint32_t FUNC_Crc32(uint32_t ulCrc, const uint8_t *pucBuf, size_t ulLen);

@@ -1,20 +1,26 @@
 // Unit update_nvram.
 #include "update_nvram.h"
 
-#include "mtd_query.h"
-#include "update.h"
-#include "update_log.h"
-#include "xio.h"
-#include "update_flash.h"
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
 #include <fcntl.h>
 #include <mtd/mtd-user.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include "env_crc32.h"
+#include "file_io.h"
+#include "mtd_query.h"
+#include "update_log.h"
+#include "update_probe.h"
+#include "update_shared.h"
+#include "update_types.h"
+#include "xio.h"
 
 // ==== Boot environment checksum rewrite ====
 

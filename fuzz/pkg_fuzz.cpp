@@ -8,7 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "update.h"
+#include "update_fetch.h"
+#include "update_package.h"
+#include "update_types.h"
 
 namespace {
 

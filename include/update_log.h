@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+// The log file; it also receives the error output of the fetch tools.
+#define UPDATE_LOG_PATH "/var/log/update.log"
+
 // Open log stream, or none; opened and closed by the driver.
 extern FILE *g_pstLogFile;
 

@@ -2,7 +2,8 @@
 // 600, for the rig's time-out scenarios; otherwise the program itself.
 #include <curl/curl.h>
 
-#include "update.h"
+#include "update_driver.h"
+#include "update_watch.h"
 
 int main(int argc, char **argv)
 {

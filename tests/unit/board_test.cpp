@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board.h"
+#include "update_types.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "board.h"
+#include "update_cmdline.h"
+#include "update_shared.h"
+#include "update_types.h"
 #include "found_testutil.h"
-#include "update.h"
-#include "update_log.h"
 
 namespace {
 

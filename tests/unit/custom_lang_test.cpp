@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "update.h"
 #include "update_comm.h"
+#include "update_custom.h"
+#include "update_language.h"
 #include "custom_testutil.h"
 #include "ver_fixture.h"
 

@@ -17,9 +17,9 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include "update.h"
-#include "update_comm.h"
-#include "update_flash.h"
+#include "env_crc32.h"
+#include "update_custom.h"
+#include "update_language.h"
 #include "custom_testutil.h"
 #include "ver_fixture.h"
 

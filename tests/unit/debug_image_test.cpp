@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include "flash_test_util.h"
-#include "update.h"
+#include "update_debug.h"
 #include "update_log.h"
+#include "update_types.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "flash_test_util.h"
-#include "update.h"
+#include "update_prompt.h"
 
 namespace {
 

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "applet.h"
 #include "flash_eraseall.h"
 #include "flashcp.h"
-#include "found_testutil.h"
-#include "update.h"
+#include "update_download_stat.h"
+#include "update_driver.h"
 #include "update_log.h"
+#include "update_progress.h"
+#include "update_shared.h"
+#include "update_types.h"
+#include "found_testutil.h"
 
 namespace {
 

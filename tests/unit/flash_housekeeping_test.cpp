@@ -3,9 +3,10 @@
 #include "flash_fake_mtd.h"
 #include "flash_test_util.h"
 
-#include "update.h"
-#include "update_flash.h"
+#include "mtd_housekeeping.h"
 #include "update_nvram.h"
+#include "update_shared.h"
+#include "update_types.h"
 
 using namespace flashtest;
 

@@ -5,9 +5,10 @@
 #include "flash_test_util.h"
 
 #include "mtd_query.h"
-#include "update.h"
 #include "update_flash.h"
 #include "update_log.h"
+#include "update_shared.h"
+#include "update_types.h"
 
 using namespace flashtest;
 

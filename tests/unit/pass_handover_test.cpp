@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "found_testutil.h"
-#include "update.h"
-#include "update_comm.h"
+#include "update_handover.h"
 #include "update_log.h"
+#include "update_types.h"
 
 namespace {
 

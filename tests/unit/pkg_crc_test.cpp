@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pkg_testfile.h"
-#include "update.h"
 #include "update_crc.h"
+#include "update_package.h"
 
 namespace {
 

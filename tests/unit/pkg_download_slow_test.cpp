@@ -1,6 +1,10 @@
 // URL download through the 30-second low-speed abort: a stalled transfer
 // resumes where it stopped; one that stalls before its first byte fails.
 #include "pkg_http_fixture.h"
+#include "update_download.h"
+#include "update_download_stat.h"
+#include "update_fetch.h"
+#include "update_progress.h"
 
 namespace {
 

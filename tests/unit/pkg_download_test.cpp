@@ -6,6 +6,11 @@
 #include <thread>
 
 #include "pkg_http_fixture.h"
+#include "update_download.h"
+#include "update_download_stat.h"
+#include "update_fetch.h"
+#include "update_progress.h"
+#include "update_types.h"
 
 namespace {
 

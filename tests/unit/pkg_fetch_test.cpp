@@ -15,8 +15,9 @@
 #include "pkg_sandbox.h"
 #include "pkg_servers.h"
 #include "pkg_testfile.h"
-#include "update.h"
+#include "update_fetch.h"
 #include "update_log.h"
+#include "update_types.h"
 
 namespace {
 unsigned g_uiSleeps = 0;

@@ -14,8 +14,10 @@
 #include "pkg_sandbox.h"
 #include "pkg_servers.h"
 #include "pkg_testfile.h"
-#include "update.h"
+#include "update_download_stat.h"
+#include "update_fetch.h"
 #include "update_log.h"
+#include "update_progress.h"
 
 class PkgHttp : public ::testing::Test {
 protected:

@@ -14,7 +14,10 @@
 
 #include "pkg_sandbox.h"
 #include "pkg_testfile.h"
-#include "update.h"
+#include "update_download_stat.h"
+#include "update_progress.h"
+#include "update_run_state.h"
+#include "update_watch.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 
 #include "pkg_testfile.h"
 #include "run_stdout.h"
-#include "update.h"
+#include "update_package.h"
+#include "update_types.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "run_stdout.h"
-#include "update.h"
-#include "update_comm.h"
+#include "update_sequence.h"
+#include "update_shared.h"
+#include "update_types.h"
 
 namespace {
 

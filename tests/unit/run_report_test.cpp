@@ -8,9 +8,10 @@
 
 #include "found_testutil.h"
 #include "run_stdout.h"
-#include "update.h"
 #include "update_comm.h"
 #include "update_log.h"
+#include "update_shared.h"
+#include "update_types.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "update.h"
+#include "update_run_state.h"
 
 namespace {
 

@@ -14,8 +14,7 @@
 
 #include "test_stream.h"
 
-#include "update.h"
-#include "update_log.h"
+#include "shell_cmd.h"
 
 namespace {
 

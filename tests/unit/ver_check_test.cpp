@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "update.h"
+#include "update_compat.h"
+#include "update_shared.h"
+#include "update_types.h"
 #include "ver_fixture.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "update.h"
-#include "update_flash.h"
+#include "env_crc32.h"
 #include "update_nvram.h"
+#include "update_shared.h"
 #include "ver_fixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "test_stream.h"
-#include "update.h"
 #include "update_log.h"
+#include "update_probe.h"
 
 class VerScratch {
 public:

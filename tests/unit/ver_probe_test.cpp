@@ -7,7 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "update.h"
+#include "update_probe.h"
 #include "ver_fixture.h"
 
 namespace {

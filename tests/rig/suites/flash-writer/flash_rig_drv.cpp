@@ -20,9 +20,11 @@
 
 #include "flash_eraseall.h"
 #include "flashcp.h"
-#include "update.h"
+#include "mtd_housekeeping.h"
 #include "update_flash.h"
 #include "update_nvram.h"
+#include "update_shared.h"
+#include "update_types.h"
 
 namespace {
 

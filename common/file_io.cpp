@@ -1,0 +1,59 @@
+// File helpers: full reads and writes, files created afresh.
+#include "file_io.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+ssize_t UPDATE_ReadFull(int iFd, void *pvBuf, size_t ulLen)
+{
+    size_t ulDone = 0;
+    while (ulDone < ulLen) {
+        ssize_t iGot = read(iFd, static_cast<char *>(pvBuf) + ulDone, ulLen - ulDone);
+        if (iGot < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (iGot == 0) {
+            break;
+        }
+        ulDone += (size_t)iGot;
+    }
+    return (ssize_t)ulDone;
+}
+
+bool UPDATE_WriteFull(int iFd, const uint8_t *pucBuf, size_t ulLen)
+{
+    while (ulLen > 0) {
+        ssize_t iPut = write(iFd, pucBuf, ulLen);
+        if (iPut < 0 && errno == EINTR) {
+            continue;
+        }
+        if (iPut <= 0) {
+            return false;
+        }
+        pucBuf += iPut;
+        ulLen -= (size_t)iPut;
+    }
+    return true;
+}
+
+void FUNC_CopyText(char *pszDst, size_t ulSize, const char *pszSrc)
+{
+    size_t ulLen = strnlen(pszSrc, ulSize - 1);
+    std::memcpy(pszDst, pszSrc, ulLen);
+    pszDst[ulLen] = '\0';
+}
+
+int FUNC_OpenAfresh(const char *pszPath, int iFlags, mode_t iMode)
+{
+    if (unlink(pszPath) != 0 && errno != ENOENT) {
+        return -1;
+    }
+    return open(pszPath, iFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode);
+}

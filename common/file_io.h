@@ -1,0 +1,49 @@
+// File helpers: descriptor and stream guards, full reads and writes, bounded
+// text copies, files created afresh.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+// Closes a descriptor (when one was opened) as it goes out of scope.
+struct UPDATE_FD_GUARD_S {
+    int iFd;
+    explicit UPDATE_FD_GUARD_S(int iNewFd) : iFd(iNewFd) {}
+    UPDATE_FD_GUARD_S(const UPDATE_FD_GUARD_S &) = delete;
+    UPDATE_FD_GUARD_S &operator=(const UPDATE_FD_GUARD_S &) = delete;
+    ~UPDATE_FD_GUARD_S()
+    {
+        if (iFd >= 0) {
+            close(iFd);
+        }
+    }
+};
+
+// A stream from fopen or fdopen, or a pipe from popen, closed as it goes out
+// of scope.
+struct StdioFileCloser {
+    void operator()(FILE *pst) const { std::fclose(pst); }
+};
+struct StdioPipeCloser {
+    void operator()(FILE *pst) const { pclose(pst); }
+};
+using StdioFile = std::unique_ptr<FILE, StdioFileCloser>;
+using StdioPipe = std::unique_ptr<FILE, StdioPipeCloser>;
+
+// Bounded copy of a text into a buffer of ulSize bytes, cut to fit.
+void FUNC_CopyText(char *pszDst, size_t ulSize, const char *pszSrc);
+
+// Reads up to ulLen bytes, fewer only at the end of the file; -1 on an error.
+ssize_t UPDATE_ReadFull(int iFd, void *pvBuf, size_t ulLen);
+// Writes the whole buffer; false on an error.
+bool UPDATE_WriteFull(int iFd, const uint8_t *pucBuf, size_t ulLen);
+
+// Opens a file created afresh for writing (iFlags: O_WRONLY or O_RDWR): what
+// stood under the name, a link included, is removed first, and the open never
+// follows a link. The descriptor, or -1 with errno set.
+int FUNC_OpenAfresh(const char *pszPath, int iFlags, mode_t iMode);

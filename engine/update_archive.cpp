@@ -1,0 +1,389 @@
+// Customization archive: its listing and the checks before and after unpacking.
+#include "update_archive.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include "file_io.h"
+#include "shell_cmd.h"
+
+// A word of plain characters, as the program's own paths are, stands as it
+// is on a command line; any other text is quoted.
+int CustomWord(const char *pszValue, char *pszOut, size_t ulSize)
+{
+    const char *const pszPlain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-";
+    if (*pszValue != '\0' && pszValue[std::strspn(pszValue, pszPlain)] == '\0') {
+        return FUNC_FormatCmd(pszOut, ulSize, "%s", pszValue);
+    }
+    return FUNC_QuoteWord(pszValue, pszOut, ulSize);
+}
+
+// The archive is read from its central directory; every entry is checked
+// against its local header, and the entries must lie one after the other from
+// the start of the file up to the central directory. Info-ZIP's unzip takes
+// the names from the central directory and busybox's from the local headers
+// as it walks the file: so both find the same members, and nothing else.
+
+#define ZIP_EOCD_SIG 0x06054b50U
+#define ZIP_CENTRAL_SIG 0x02014b50U
+#define ZIP_LOCAL_SIG 0x04034b50U
+#define ZIP_DESCRIPTOR_SIG 0x08074b50U
+#define ZIP_EOCD_LEN 22U
+#define ZIP_CENTRAL_LEN 46U
+#define ZIP_LOCAL_LEN 30U
+#define ZIP_COMMENT_MAX 65535U
+#define ZIP_FLAG_ENCRYPTED 0x0001U
+#define ZIP_FLAG_DESCRIPTOR 0x0008U
+#define ZIP_EXTRA_UNICODE_PATH 0x7075U
+// Unix file type in the upper half of the external attributes.
+#define ZIP_MODE_TYPE 0170000U
+#define ZIP_MODE_DIR 0040000U
+#define ZIP_MODE_REG 0100000U
+
+// Left free in "/tmp" after unpacking, beside the copies of the resource
+// archive and the manufacturing lines: the language file, the progress and
+// download state files.
+#define CUSTOM_TMP_RESERVE (1024U * 1024U)
+// File entries left free in "/tmp" after unpacking, for the same files.
+#define CUSTOM_TMP_ENTRIES 64U
+
+namespace {
+
+uint32_t ZipLe16(const uint8_t *p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
+uint32_t ZipLe32(const uint8_t *p) { return ZipLe16(p) | (ZipLe16(p + 2) << 16); }
+
+bool ZipRead(int iFd, uint64_t ullOffset, size_t ulLen, std::vector<uint8_t> &vecBuf)
+{
+    vecBuf.resize(ulLen);
+    return lseek(iFd, (off_t)ullOffset, SEEK_SET) == (off_t)ullOffset &&
+           UPDATE_ReadFull(iFd, vecBuf.data(), ulLen) == (ssize_t)ulLen;
+}
+
+// A member's name as a log line may show it.
+std::string ZipShowName(const std::string &strName)
+{
+    std::string strShow = "\"";
+    for (size_t i = 0; i < strName.size() && i < 128; ++i) {
+        const unsigned char ucChar = (unsigned char)strName[i];
+        strShow += ucChar >= 32 && ucChar < 127 ? (char)ucChar : '?';
+    }
+    return strShow + (strName.size() > 128 ? "...\"" : "\"");
+}
+
+// Why a member's name or type is refused, or nullptr.
+const char *ZipCheckMember(const std::string &strName, uint32_t ulAttr)
+{
+    if (strName.empty() || strName.find('\0') != std::string::npos) {
+        return "an empty or cut name";
+    }
+    // Info-ZIP reads '\' as '/' in the names of some archives, busybox never.
+    if (strName.find('\\') != std::string::npos) {
+        return "a '\\' in its name";
+    }
+    if (strName[0] == '/') {
+        return "an absolute name";
+    }
+    for (size_t ulAt = 0; ulAt <= strName.size();) {
+        size_t ulEnd = strName.find('/', ulAt);
+        if (ulEnd == std::string::npos) {
+            ulEnd = strName.size();
+        }
+        if (strName.compare(ulAt, ulEnd - ulAt, "..") == 0) {
+            return "a \"..\" in its name";
+        }
+        ulAt = ulEnd + 1;
+    }
+    // A type of 0 is an archive that keeps none (made on another system).
+    const uint32_t ulType = (ulAttr >> 16) & ZIP_MODE_TYPE;
+    const bool bDir = strName.back() == '/';
+    if (ulType != 0 && ulType != (bDir ? ZIP_MODE_DIR : ZIP_MODE_REG)) {
+        return "a link or other file that is not a regular file";
+    }
+    return nullptr;
+}
+
+// Info-ZIP unpacks under the name of this extra field where it is present.
+bool ZipOtherName(const uint8_t *pucExtra, uint32_t ulLen, const std::string &strName)
+{
+    uint32_t ulAt = 0;
+    while (ulAt + 4 <= ulLen) {
+        const uint32_t ulId = ZipLe16(pucExtra + ulAt);
+        const uint32_t ulSize = ZipLe16(pucExtra + ulAt + 2);
+        if (ulAt + 4 + ulSize > ulLen) {
+            return false;
+        }
+        if (ulId == ZIP_EXTRA_UNICODE_PATH &&
+            (ulSize < 5 || std::string((const char *)pucExtra + ulAt + 9, ulSize - 5) != strName)) {
+            return true;
+        }
+        ulAt += 4 + ulSize;
+    }
+    return false;
+}
+
+// A member at or below "oem/NAME/" where NAME is a file that the loaders
+// take (or make) as a file: a folder there would be moved or packed instead.
+bool CustomUnderFixedName(const std::string &strName)
+{
+    for (const char *pszFixed : {CUSTOM_MANUINFO_NAME, "manuinfoTmp.txt", "cfginfo.txt",
+                                 CUSTOM_LOGO_NAME, CUSTOM_RES_NAME}) {
+        const std::string strDir = std::string(CUSTOM_MEMBER_PREFIX) + pszFixed + "/";
+        if (strName.compare(0, strDir.size(), strDir) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The members of the archive; empty text, or why the archive is refused.
+std::string CustomListArchive(const char *pszFile, std::vector<CUSTOM_MEMBER_S> &vecMembers)
+{
+    UPDATE_FD_GUARD_S stFd{open(pszFile, O_RDONLY | O_CLOEXEC)};
+    struct stat stInfo;
+    if (stFd.iFd < 0 || fstat(stFd.iFd, &stInfo) != 0) {
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    const uint64_t ullSize = (uint64_t)stInfo.st_size;
+    if (!S_ISREG(stInfo.st_mode) || ullSize < ZIP_EOCD_LEN || ullSize > UINT32_MAX) {
+        return "not a zip archive of a usable size";
+    }
+
+    // The end record: the last one whose comment reaches the end of the file.
+    std::vector<uint8_t> vecBuf;
+    const size_t ulTail = (size_t)std::min<uint64_t>(ullSize, ZIP_EOCD_LEN + ZIP_COMMENT_MAX);
+    if (!ZipRead(stFd.iFd, ullSize - ulTail, ulTail, vecBuf)) {
+        return "cannot be read";
+    }
+    size_t ulEocd = ulTail - ZIP_EOCD_LEN + 1;
+    while (ulEocd-- > 0) {
+        const uint8_t *p = vecBuf.data() + ulEocd;
+        if (ZipLe32(p) == ZIP_EOCD_SIG && ulEocd + ZIP_EOCD_LEN + ZipLe16(p + 20) == ulTail) {
+            break;
+        }
+    }
+    if (ulEocd == (size_t)-1) {
+        return "no end of central directory";
+    }
+    const uint8_t *pucEnd = vecBuf.data() + ulEocd;
+    const uint64_t ullEocdAt = ullSize - ulTail + ulEocd;
+    const uint32_t ulCount = ZipLe16(pucEnd + 10);
+    const uint32_t ulCentralLen = ZipLe32(pucEnd + 12);
+    const uint32_t ulCentralAt = ZipLe32(pucEnd + 16);
+    // One disk, no zip64 records: the central directory ends at the end record.
+    if (ZipLe16(pucEnd + 4) != 0 || ZipLe16(pucEnd + 6) != 0 || ZipLe16(pucEnd + 8) != ulCount ||
+        (uint64_t)ulCentralAt + ulCentralLen != ullEocdAt) {
+        return "a central directory that does not end at its end record";
+    }
+
+    std::vector<uint8_t> vecCentral;
+    if (!ZipRead(stFd.iFd, ulCentralAt, ulCentralLen, vecCentral)) {
+        return "cannot be read";
+    }
+    uint64_t ullCentralPos = 0;
+    uint64_t ullLocalPos = 0;
+    vecMembers.clear();
+    for (uint32_t ulIndex = 0; ulIndex < ulCount; ++ulIndex) {
+        const std::string strAt = "member " + std::to_string(ulIndex + 1) + " ";
+        if (ullCentralPos + ZIP_CENTRAL_LEN > ulCentralLen) {
+            return strAt + "beyond the central directory";
+        }
+        const uint8_t *p = vecCentral.data() + ullCentralPos;
+        const uint32_t ulFlags = ZipLe16(p + 8);
+        const uint32_t ulMethod = ZipLe16(p + 10);
+        const uint32_t ulPacked = ZipLe32(p + 20);
+        const uint32_t ulSize = ZipLe32(p + 24);
+        const uint32_t ulNameLen = ZipLe16(p + 28);
+        const uint32_t ulExtraLen = ZipLe16(p + 30);
+        const uint64_t ullEntryLen =
+            (uint64_t)ZIP_CENTRAL_LEN + ulNameLen + ulExtraLen + ZipLe16(p + 32);
+        if (ZipLe32(p) != ZIP_CENTRAL_SIG || ullCentralPos + ullEntryLen > ulCentralLen) {
+            return strAt + "with a broken central directory entry";
+        }
+        const std::string strName((const char *)p + ZIP_CENTRAL_LEN, ulNameLen);
+        const std::string strShow = strAt + ZipShowName(strName) + " ";
+        const char *pszWhy = ZipCheckMember(strName, ZipLe32(p + 38));
+        if (pszWhy != nullptr) {
+            return strShow + "has " + pszWhy;
+        }
+        if (CustomUnderFixedName(strName)) {
+            return strShow + "makes a folder of a file that the loaders take";
+        }
+        if ((ulFlags & ZIP_FLAG_ENCRYPTED) != 0) {
+            return strShow + "is encrypted";
+        }
+        // busybox copies the listed size of a stored member, Info-ZIP its data.
+        if (ulMethod == 0 && ulPacked != ulSize) {
+            return strShow + "is stored with two sizes";
+        }
+        if (ZipOtherName(p + ZIP_CENTRAL_LEN + ulNameLen, ulExtraLen, strName)) {
+            return strShow + "has another name in its extra field";
+        }
+
+        // Its local header and data come next in the file.
+        std::vector<uint8_t> vecLocal;
+        if (ZipLe32(p + 42) != ullLocalPos || ZipLe16(p + 34) != 0 ||
+            ullLocalPos + ZIP_LOCAL_LEN + ulNameLen > ulCentralAt ||
+            !ZipRead(stFd.iFd, ullLocalPos, ZIP_LOCAL_LEN + ulNameLen, vecLocal)) {
+            return strShow + "does not follow the member before it";
+        }
+        const uint8_t *q = vecLocal.data();
+        const uint32_t ulLocalFlags = ZipLe16(q + 6);
+        if (ZipLe32(q) != ZIP_LOCAL_SIG || ZipLe16(q + 26) != ulNameLen ||
+            std::memcmp(q + ZIP_LOCAL_LEN, strName.data(), ulNameLen) != 0 ||
+            ZipLe16(q + 8) != ulMethod || (ulLocalFlags & ZIP_FLAG_ENCRYPTED) != 0 ||
+            ((ulLocalFlags & ZIP_FLAG_DESCRIPTOR) != (ulFlags & ZIP_FLAG_DESCRIPTOR)) ||
+            ((ulLocalFlags & ZIP_FLAG_DESCRIPTOR) == 0 &&
+             (ZipLe32(q + 18) != ulPacked || ZipLe32(q + 22) != ulSize))) {
+            return strShow + "has a local header that differs from its central entry";
+        }
+        ullLocalPos += (uint64_t)ZIP_LOCAL_LEN + ulNameLen + ZipLe16(q + 28) + ulPacked;
+        if ((ulLocalFlags & ZIP_FLAG_DESCRIPTOR) != 0) {
+            // CRC and sizes after the data, with or without their signature.
+            std::vector<uint8_t> vecSig;
+            if (ullLocalPos + 12 > ulCentralAt || !ZipRead(stFd.iFd, ullLocalPos, 4, vecSig)) {
+                return strShow + "runs into the central directory";
+            }
+            ullLocalPos += ZipLe32(vecSig.data()) == ZIP_DESCRIPTOR_SIG ? 16 : 12;
+        }
+        if (ullLocalPos > ulCentralAt) {
+            return strShow + "runs into the central directory";
+        }
+        vecMembers.push_back({strName, ulSize, strName.back() == '/'});
+        ullCentralPos += ullEntryLen;
+    }
+    if (ullCentralPos != ulCentralLen || ullLocalPos != ulCentralAt) {
+        return "data between its members or after them";
+    }
+    return "";
+}
+
+bool CustomIsUnpacked(const CUSTOM_MEMBER_S &stMember)
+{
+    return stMember.strName.compare(0, std::strlen(CUSTOM_MEMBER_PREFIX),
+                                    CUSTOM_MEMBER_PREFIX) == 0;
+}
+
+// Empty text when "/tmp" keeps room for the rest of the run after the
+// members to unpack, or why it does not. Each file takes whole blocks and a
+// file entry (the folders that unpacking makes too); the resource archive is
+// packed once more into "/tmp" and the manufacturing lines are copied.
+std::string CustomCheckRoom(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
+{
+    struct statfs stFs;
+    if (statfs(CUSTOM_UNPACK_DIR, &stFs) != 0) {
+        return std::string("no free space of " CUSTOM_UNPACK_DIR ": ") + std::strerror(errno);
+    }
+    const uint64_t ullBlock = stFs.f_bsize > 0 ? (uint64_t)stFs.f_bsize : 4096;
+    const auto Blocks = [ullBlock](uint64_t ullSize) {
+        return (ullSize + ullBlock - 1) / ullBlock * ullBlock;
+    };
+    const std::string strRes = CUSTOM_MEMBER_PREFIX CUSTOM_RES_NAME;
+    const std::string strManu = CUSTOM_MEMBER_PREFIX CUSTOM_MANUINFO_NAME;
+    uint64_t ullUnpacked = 0;
+    uint64_t ullKeep = CUSTOM_TMP_RESERVE;
+    std::unordered_set<std::string> setEntries;
+    for (const CUSTOM_MEMBER_S &stMember : vecMembers) {
+        if (!CustomIsUnpacked(stMember)) {
+            continue;
+        }
+        ullUnpacked += stMember.bDir ? ullBlock : Blocks(stMember.ulSize);
+        if (stMember.strName == strRes || stMember.strName == strManu) {
+            ullKeep += Blocks(stMember.ulSize);
+        }
+        for (size_t ulAt = stMember.strName.find('/'); ulAt != std::string::npos;
+             ulAt = stMember.strName.find('/', ulAt + 1)) {
+            setEntries.insert(stMember.strName.substr(0, ulAt));
+        }
+        setEntries.insert(stMember.strName);
+    }
+    const uint64_t ullFree = (uint64_t)stFs.f_bavail * (uint64_t)stFs.f_bsize;
+    if (ullUnpacked + ullKeep > ullFree) {
+        return std::to_string(ullUnpacked) + " bytes to unpack and " + std::to_string(ullKeep) +
+               " more to keep free, " + std::to_string(ullFree) + " free in " CUSTOM_UNPACK_DIR;
+    }
+    // A file system that counts its file entries (tmpfs does) must keep some.
+    if (stFs.f_files != 0 && (uint64_t)setEntries.size() + CUSTOM_TMP_ENTRIES > stFs.f_ffree) {
+        return std::to_string(setEntries.size()) + " file entries to unpack, " +
+               std::to_string((uint64_t)stFs.f_ffree) + " free in " CUSTOM_UNPACK_DIR;
+    }
+    return "";
+}
+
+// Empty text when the members to unpack inflate to no more than the listing
+// gives, or why not: the unpacking tools write what the data holds, so a
+// listing that understates it could fill "/tmp". The data is inflated into a
+// pipe and counted, at most one byte past the listed total.
+std::string CustomCheckInflated(const char *pszFile, const std::vector<CUSTOM_MEMBER_S> &vecMembers)
+{
+    uint64_t ullListed = 0;
+    for (const CUSTOM_MEMBER_S &stMember : vecMembers) {
+        if (CustomIsUnpacked(stMember)) {
+            ullListed += stMember.ulSize;
+        }
+    }
+    char szWord[CUSTOM_CMD_LEN];
+    char szCmd[CUSTOM_CMD_LEN];
+    if (CustomWord(pszFile, szWord, sizeof(szWord)) != 0 ||
+        FUNC_FormatCmd(szCmd, sizeof(szCmd),
+                       "unzip -p %s '" CUSTOM_MEMBER_PREFIX "*' </dev/null 2>/dev/null | "
+                       "head -c %llu | wc -c",
+                       szWord, (unsigned long long)(ullListed + 1)) != 0) {
+        return "no command to count its data";
+    }
+    FILE *pstPipe = popen(szCmd, "r");
+    if (pstPipe == nullptr) {
+        return std::string("its data cannot be counted: ") + std::strerror(errno);
+    }
+    unsigned long long ullGot = 0;
+    const int iGot = std::fscanf(pstPipe, "%llu", &ullGot);
+    (void)pclose(pstPipe);
+    if (iGot != 1) {
+        return "its data cannot be counted";
+    }
+    if (ullGot > ullListed) {
+        return "its members hold more data than the " + std::to_string(ullListed) +
+               " bytes that it lists";
+    }
+    return "";
+}
+
+// Empty text when what unpacking left is what the archive lists (of members
+// of one name, the last): the unpacking tools write what the data holds,
+// whatever size the listing gives.
+std::string CustomCheckUnpacked(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
+{
+    std::unordered_set<std::string> setLater;
+    for (size_t i = vecMembers.size(); i-- > 0;) {
+        const CUSTOM_MEMBER_S &stMember = vecMembers[i];
+        if (!CustomIsUnpacked(stMember) || !setLater.insert(stMember.strName).second) {
+            continue;
+        }
+        std::string strPath = std::string(CUSTOM_UNPACK_DIR) + "/" + stMember.strName;
+        if (stMember.bDir) {
+            strPath.pop_back(); // a trailing '/' would follow a link
+        }
+        struct stat stInfo;
+        if (lstat(strPath.c_str(), &stInfo) != 0 ||
+            (stMember.bDir ? !S_ISDIR(stInfo.st_mode)
+                           : !S_ISREG(stInfo.st_mode) ||
+                                 (uint64_t)stInfo.st_size != stMember.ulSize)) {
+            return ZipShowName(stMember.strName) + " unpacked as other than listed";
+        }
+    }
+    return "";
+}

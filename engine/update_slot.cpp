@@ -1,0 +1,76 @@
+// Writes and checks of a board slot within a pass.
+#include "update_slot.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "update_flash.h"
+#include "update_log.h"
+#include "update_package.h"
+#include "update_run_state.h"
+#include "update_shared.h"
+#include "update_types.h"
+
+// Writes the sub-image of a board slot: the row line (also on standard
+// output when asked), then the partition writer; within a step.
+int UPDATE_WriteSlotIn(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool bShowRow)
+{
+    const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[ulSlot];
+    const UPDATE_FILE_STRUCT_S stRow = UPDATE_GetFileRow(pstItem->pstFileStruct, stDev.ulFileIndex);
+    char szName[sizeof(stRow.FileName) + 1];
+    std::memcpy(szName, stRow.FileName, sizeof(stRow.FileName));
+    szName[sizeof(stRow.FileName)] = '\0';
+    if (bShowRow) {
+        UPDATE_LOG_OUT_NL("read FileName:%s, FileLength:%d, FileOffset: %d, FlashOffset:%d", szName,
+                        (int)stRow.FileLength, (int)stRow.FileOffset, (int)stRow.FlashOffset);
+    } else {
+        UPDATE_LOG("read FileName:%s, FileLength:%d, FileOffset: %d, FlashOffset:%d", szName,
+                   (int)stRow.FileLength, (int)stRow.FileOffset, (int)stRow.FlashOffset);
+    }
+    return UPDATE_WriteFlash(stDev.pszDev, pstItem->pszBinFile, g_pstBoardInfo->ulFlashType,
+                             stRow.FileOffset, stRow.FileLength, stRow.FlashOffset);
+}
+
+// The same as a step of its own: not started once the run end has decided.
+int UPDATE_WriteSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool bShowRow)
+{
+    UPDATE_STEP_GUARD_S stStep;
+    if (stStep.iRet != 0) {
+        UPDATE_LOG_OUT("run ended: %s not written.\n", g_pstBoardInfo->astDev[ulSlot].pszDev);
+        return -1;
+    }
+    return UPDATE_WriteSlotIn(pstItem, ulSlot, bShowRow);
+}
+
+// The writer's checks for a board slot, with nothing erased: 0 when its
+// write would start.
+int UPDATE_CheckSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot)
+{
+    const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[ulSlot];
+    const UPDATE_FILE_STRUCT_S stRow = UPDATE_GetFileRow(pstItem->pstFileStruct, stDev.ulFileIndex);
+    return UPDATE_CheckFlash(stDev.pszDev, pstItem->pszBinFile, g_pstBoardInfo->ulFlashType,
+                             stRow.FileOffset, stRow.FileLength, stRow.FlashOffset);
+}
+
+bool UPDATE_SlotCarried(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot)
+{
+    return UPDATE_GetFileRow(pstItem->pstFileStruct, g_pstBoardInfo->astDev[ulSlot].ulFileIndex)
+               .FileLength != 0;
+}
+
+// A step refused before the pass writes: its failure line, where it has one.
+int UPDATE_RefuseStep(const char *pszFailed)
+{
+    if (pszFailed != nullptr) {
+        UPDATE_LOG("%s", pszFailed);
+    }
+    return -1;
+}
+
+int UPDATE_RefuseMissingRow(uint32_t ulSlot, const char *pszFailed)
+{
+    const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[ulSlot];
+    UPDATE_LOG_OUT("Flash write refused: the package carries no sub-image for %s (row %u)\n",
+                   stDev.pszDev != nullptr ? stDev.pszDev : "(none)", (unsigned)stDev.ulFileIndex);
+    return UPDATE_RefuseStep(pszFailed);
+}
