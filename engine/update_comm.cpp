@@ -14,8 +14,8 @@
 #include <mxml.h>
 
 #include "shell_cmd.h"
-#include "update_handover.h"
 #include "update_log.h"
+#include "update_package.h"
 #include "update_shared.h"
 #include "update_types.h"
 

@@ -15,8 +15,8 @@
 
 #include "shell_cmd.h"
 #include "update_download_stat.h"
-#include "update_fetch.h"
 #include "update_log.h"
+#include "update_package.h"
 #include "update_progress.h"
 #include "update_types.h"
 

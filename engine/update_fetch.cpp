@@ -13,6 +13,7 @@
 #include "shell_cmd.h"
 #include "update_download.h"
 #include "update_log.h"
+#include "update_package.h"
 #include "update_types.h"
 
 // The tools' error output is appended to the log file.

@@ -5,8 +5,6 @@
 
 #include "update_types.h"
 
-#define UPDATE_BIN_FILE "/tmp/Program.bin"
-#define UPDATE_BIN_NAME "Program.bin"
 // Size of the remote-name, local-path and fetch-command buffers.
 #define UPDATE_BIN_NAME_LEN 512
 #define UPDATE_GET_CMD_LEN 512

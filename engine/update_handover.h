@@ -6,7 +6,6 @@
 
 #include "update_types.h"
 
-#define UPDATE_TMP_BUSYBOX "/tmp/busybox"
 // Bounds of the parameter text and of the launch command.
 #define UPDATE_PARA_LEN 512
 #define UPDATE_LAUNCH_CMD_LEN 512

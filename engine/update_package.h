@@ -6,6 +6,12 @@
 
 #include "update_types.h"
 
+// The package's name, and where a fetched package lies.
+#define UPDATE_BIN_NAME "Program.bin"
+#define UPDATE_BIN_FILE "/tmp/Program.bin"
+// Where the package's own updater is extracted; the flash applets' program.
+#define UPDATE_TMP_BUSYBOX "/tmp/busybox"
+
 // Rows of the sub-image table kept in memory at the most; the board records
 // and the rows found from them lie far below.
 #define UPDATE_FILE_ROWS_MAX 1024U

@@ -10,8 +10,8 @@
 #include "mtd_housekeeping.h"
 #include "shell_cmd.h"
 #include "update_comm.h"
-#include "update_fetch.h"
 #include "update_log.h"
+#include "update_package.h"
 #include "update_progress.h"
 #include "update_types.h"
 

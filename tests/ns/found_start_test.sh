@@ -25,7 +25,7 @@ expect_present /var/log/update.log
 expect_file_lacks /var/log/update.log "secret"
 expect_file_has /var/log/update.log "Start update process: $UPDATE -ftp 127.0.0.1 program -u admin -p ****** -w "
 expect_file_has /var/log/update.log "TransType:1, UpdateType:66, ForceFlag:0, remote:127.0.0.1, user:admin, password:******"
-grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\[update\.cpp [0-9]+\]Start update process: ' /var/log/update.log ||
+grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\[update_driver\.cpp [0-9]+\]Start update process: ' /var/log/update.log ||
     ns_fail "start line without the log-line prefix"
 expect_absent /tmp/psResult
 # The long form of the option is masked too.

@@ -3,7 +3,7 @@
 #include "pkg_http_fixture.h"
 #include "update_download.h"
 #include "update_download_stat.h"
-#include "update_fetch.h"
+#include "update_package.h"
 #include "update_progress.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "update_download.h"
 #include "update_download_stat.h"
 #include "update_fetch.h"
+#include "update_package.h"
 #include "update_progress.h"
 #include "update_types.h"
 

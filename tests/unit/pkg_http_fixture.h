@@ -15,8 +15,8 @@
 #include "pkg_servers.h"
 #include "pkg_testfile.h"
 #include "update_download_stat.h"
-#include "update_fetch.h"
 #include "update_log.h"
+#include "update_package.h"
 #include "update_progress.h"
 
 class PkgHttp : public ::testing::Test {
