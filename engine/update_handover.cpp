@@ -27,8 +27,6 @@
 
 #define UPDATE_TMPFS_MAGIC 0x01021994UL
 #define UPDATE_RAMFS_MAGIC 0x858458f6UL
-#define UPDATE_PARA_LEN 512
-#define UPDATE_LAUNCH_CMD_LEN 512
 
 int UPDATE_CheckFileFs(const char *pszPath)
 {
