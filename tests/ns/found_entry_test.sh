@@ -44,33 +44,39 @@ expect_absent /var/log/update.log
 # -fix: the NVRAM fix handler's result, nothing copied, nothing logged.
 ns_reset
 run_update -fix 1
-if grep -qF "NvramFix not built" "$ERR"; then
-    expect_rc 255
-else
-    expect_rc 0
-fi
+expect_rc 0
+[ ! -s "$OUT" ] && [ ! -s "$ERR" ] || ns_fail "-fix printed something"
 expect_absent /tmp/memupdate
 expect_absent /var/log/update.log
 expect_absent /tmp/psResult
 
 # Unrecognised words (an applet-like word that names no applet, a word that
-# begins with "-") go to the package's updater, before any copy or log.
-for words in "foo -tftp 127.0.0.1 all" "-flashcp" "-web 127.0.0.1 all"; do
+# begins with "-") go to the package's updater, before any copy or log: -1
+# either way. With an address the road fetches the package (the fake tftp
+# fetches nothing); without one its parameter check prints the usage.
+for row in "fetch:foo -tftp 127.0.0.1 all" "usage:-flashcp" "usage:-web 127.0.0.1 all"; do
+    words=${row#*:}
     ns_reset
     run_update $words
-    # Without an address the parameter check of that road prints the usage.
-    case $words in foo*) expect_out_lacks "Usage: update" ;; esac
+    expect_rc 255
+    if [ "${row%%:*}" = usage ]; then
+        expect_out_has "Usage: update PROTOCOL [remote ip/local path/url] FILE [OPTION]"
+        expect_file_lacks "$NS/calls.log" "tftp"
+    else
+        expect_out_lacks "Usage: update"
+        expect_out_has "Get File failed."
+        expect_file_has "$NS/calls.log" "tftp -g -r Program.bin -l /tmp/Program.bin 127.0.0.1"
+    fi
     expect_absent /tmp/memupdate
     expect_absent /var/log/update.log
     expect_absent /tmp/psResult
-    if grep -qF "RelocateUpdate not built" "$ERR"; then
-        expect_rc 255
-    fi
 done
 
 # A protocol word outside its argument-count window: the usage text, -1.
 ns_reset
 run_update -tftp 127.0.0.1
+expect_rc 255
+expect_out_has "Usage: update PROTOCOL [remote ip/local path/url] FILE [OPTION]"
 expect_absent /tmp/memupdate
 expect_absent /var/log/update.log
 INNER

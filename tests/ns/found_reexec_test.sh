@@ -29,12 +29,13 @@ for prog in /tmp/memupdate /tmp/busybox; do
     [ "$prog" = /tmp/memupdate ] || expect_absent /tmp/memupdate
 done
 
-# The copy cannot be made: no update run, no log.
+# The copy cannot be made: no update run, no log, the reboot sequence and -1.
 ns_reset
 mount -o remount,ro /tmp
-run_update -tftp 127.0.0.1 all
+run_update_counted -tftp 127.0.0.1 all
 mount -o remount,rw /tmp
 expect_rc 255
+expect_terms 3
 expect_out_lacks "Start update process"
 expect_absent /tmp/memupdate
 expect_absent /var/log/update.log

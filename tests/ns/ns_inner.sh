@@ -44,9 +44,33 @@ expect_present() { [ -e "$1" ] || ns_fail "$1 is missing"; }
 expect_file_has() { grep -qF -- "$2" "$1" 2>/dev/null || ns_fail "$1 lacks '$2'"; }
 expect_file_lacks() { ! grep -qF -- "$2" "$1" 2>/dev/null || ns_fail "$1 has '$2'"; }
 
+# This shell is process 1 of its namespace: the reboot sequence's SIGTERMs
+# come here and are counted.
+trap 'echo TERM >> "$NS/term.log"' TERM
+terms() { [ -e "$NS/term.log" ] && wc -l < "$NS/term.log" || echo 0; }
+# 0: no reboot; 3: the reboot sequence ran.
+expect_terms() { [ "$(terms)" -eq "$1" ] || ns_fail "$(terms) SIGTERMs to process 1, expected $1"; }
+
+# run_update, with this shell waiting so that it can count the SIGTERMs
+# that come meanwhile (each one interrupts the wait and runs the trap); the
+# status comes through a file, whatever the wait returned.
+run_update_counted() {
+    CMDLINE="update $*"
+    rm -f "$NS/rc"
+    (
+        timeout 120 "$UPDATE" "$@" > "$OUT" 2> "$ERR"
+        echo $? > "$NS/rc"
+    ) &
+    local pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+        wait "$pid" || true
+    done
+    RC=$(cat "$NS/rc" 2>/dev/null || echo 999)
+}
+
 # Leaves /tmp and /var as a fresh run finds them.
 ns_reset() {
-    rm -rf /tmp/* /var/log/* "$NS/calls.log"
+    rm -rf /tmp/* /var/log/* "$NS/calls.log" "$NS/term.log"
     : > "$NS/pidof.out"
     : > "$NS/calls.log"
 }

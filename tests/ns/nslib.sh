@@ -12,6 +12,8 @@
 # Inside: $UPDATE is the program, run_update runs it (stdout in $OUT, stderr in
 # $ERR, status in $RC), $NS/calls.log lists the calls of the fake tools, and the
 # fake pidof prints the content of $NS/pidof.out (nothing when it is empty).
+# The SIGTERMs of the reboot sequence reach the script as process 1 and are
+# counted (run_update_counted waits so that each arrives; expect_terms 3).
 
 NS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 

@@ -37,12 +37,6 @@ if [ -z "$RUN_NEWROOT" ]; then
 fi
 
 printf 'PUB:B0116P05\nNEW:B0116P05\nINN:RIG7B01\nBUILD:2024-01-01 12:00:00\n' > /program/.version
-# This shell is process 1: the reboot sequence's SIGTERMs are counted here.
-trap 'echo TERM >> "$NS/term.log"' TERM
-terms() { [ -e "$NS/term.log" ] && wc -l < "$NS/term.log" || echo 0; }
-# 0: no reboot; 3: the reboot sequence ran.
-expect_terms() { [ "$(terms)" -eq "$1" ] || ns_fail "$(terms) SIGTERMs to process 1, expected $1"; }
-
 # The main application was stopped before the first call of the fetch tool.
 killed_before() {
     local kill_at tool_at
@@ -52,26 +46,8 @@ killed_before() {
         ns_fail "main application not stopped before $1"
 }
 
-# run_update, with this shell waiting so that it can count the SIGTERMs
-# that come meanwhile (each one interrupts the wait and runs the trap); the
-# status comes through a file, whatever the wait returned.
-run_update_counted() {
-    CMDLINE="update $*"
-    rm -f "$NS/rc"
-    (
-        timeout 120 "$UPDATE" "$@" > "$OUT" 2> "$ERR"
-        echo $? > "$NS/rc"
-    ) &
-    local pid=$!
-    while kill -0 "$pid" 2>/dev/null; do
-        wait "$pid" || true
-    done
-    RC=$(cat "$NS/rc" 2>/dev/null || echo 999)
-}
-
 run_reset() {
     ns_reset
-    rm -f "$NS/term.log"
     rm -rf /var/runtime/log/*
 }
 

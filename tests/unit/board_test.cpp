@@ -316,6 +316,42 @@ TEST(BoardData, PartitionsLieInsideTheChipOnBlockBoundariesWithoutOverlap)
     }
 }
 
+TEST(BoardData, TableSevenRowByRow)
+{
+    // Row order matters: the writers reach each partition by its row.
+    const PART_INFO_S astWant[PART_IDX_BUTT] = {
+        {"chip", 0, 0x8000000, 0x20000, 1},
+        {"uboot", 0, 0xc0000, 0x20000, 1},
+        {"env", 0xc0000, 0x80000, 0x20000, 1},
+        {"config", 0x2c0000, 0xa00000, 0x20000, 1},
+        {"kernel", 0xcc0000, 0x800000, 0x20000, 1},
+        {"program", 0x14c0000, 0x55e0000, 0x20000, 1},
+        {"ActiveX", 0x6ac0000, 0x800000, 0x20000, 1},
+        {"backenv", 0x72c0000, 0x80000, 0x20000, 1},
+        {"custom", 0x7340000, 0x100000, 0x20000, 1},
+        {"uboot_slave", 0x7440000, 0x80000, 0x20000, 1},
+        {"kernel_slave", 0x74c0000, 0x300000, 0x20000, 1},
+        {"program_slave", 0x77c0000, 0x840000, 0x20000, 1},
+        {"bootlogo_zh.gz", 0x140000, 0x80000, 0x20000, 0},
+        {"bootlogo_en.gz", 0x1c0000, 0x80000, 0x20000, 0},
+        {"bootlogo_non.gz", 0x240000, 0x80000, 0x20000, 0},
+        {"", 0, 0, 0, 0},
+        {"", 0, 0, 0, 0},
+        {"erasecnt", 0x6aa0000, 0x20000, 0x20000, 1},
+        {"", 0, 0, 0, 0},
+        {"", 0, 0, 0, 0},
+    };
+    const PART_INFO_S *pstTable = g_astPartInfo[7];
+    for (uint32_t ulRow = 0; ulRow < PART_IDX_BUTT; ++ulRow) {
+        SCOPED_TRACE("row " + std::to_string(ulRow));
+        EXPECT_STREQ(pstTable[ulRow].szName, astWant[ulRow].szName);
+        EXPECT_EQ(pstTable[ulRow].ulOffset, astWant[ulRow].ulOffset);
+        EXPECT_EQ(pstTable[ulRow].ulSize, astWant[ulRow].ulSize);
+        EXPECT_EQ(pstTable[ulRow].ulBlockSize, astWant[ulRow].ulBlockSize);
+        EXPECT_EQ(pstTable[ulRow].ulFlag, astWant[ulRow].ulFlag);
+    }
+}
+
 TEST(BoardData, TableSevenCoversTheWholeChip)
 {
     // The partitions of the selected board follow each other from offset 0

@@ -136,11 +136,13 @@ TEST(CustomLangSet, ParseU32List)
         XML_ParseU32List(strText.data(), stCase.ulCount, vecWords.data());
         EXPECT_EQ(vecWords, stCase.vecExpected) << "text \"" << stCase.pszText << "\"";
     }
-    uint32_t aulWords[4] = {U, U, U, U};
-    XML_ParseU32List(nullptr, 4, aulWords);
-    EXPECT_EQ(aulWords[0], U);
+    // Without text or words nothing is touched: not the words, not the text.
+    std::vector<uint32_t> vecWords(4, kUntouched);
+    XML_ParseU32List(nullptr, 4, vecWords.data());
+    EXPECT_EQ(vecWords, std::vector<uint32_t>(4, kUntouched));
     char szText[] = "1,2";
     XML_ParseU32List(szText, 4, nullptr);
+    EXPECT_EQ(std::string(szText, sizeof(szText)), std::string("1,2", sizeof(szText)));
 }
 
 TEST(CustomDevcap, ReadsLanguages)

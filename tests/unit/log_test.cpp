@@ -1,8 +1,12 @@
-// Log line: prefix format, the clock, skipped lines, whole lines from two threads.
+// Log line: prefix format, the clock, skipped lines, whole lines from two threads,
+// a close amid writers.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "found_testutil.h"
 #include "update_log.h"
@@ -121,7 +126,7 @@ TEST_F(LogLine, ConsoleFormGoesToStdoutWithoutPrefix)
                               "]invalid remote address: 1.2.3\n");
 }
 
-TEST_F(LogLine, TwoThreadsNeverMixWithinALineAndCloseStopsBoth)
+TEST_F(LogLine, TwoThreadsNeverMixWithinALine)
 {
     const int iLines = 400;
     auto fnWriter = [&](char cTag) {
@@ -148,13 +153,64 @@ TEST_F(LogLine, TwoThreadsNeverMixWithinALineAndCloseStopsBoth)
     }
     EXPECT_EQ(aiCount[0], iLines);
     EXPECT_EQ(aiCount[1], iLines);
+}
 
-    // A writer that races with the close either writes whole lines before it
-    // or skips its lines after it; nothing is written into a closed stream.
-    std::thread stLate(fnWriter, 'c');
+TEST_F(LogLine, CloseAmidWritersLeavesWholeLinesAndNothingAfterIt)
+{
+    // A second descriptor keeps the log's file readable after the close.
+    const int iFd = dup(fileno(g_pstLogFile));
+    ASSERT_GE(iFd, 0);
+    auto fnSize = [iFd]() {
+        struct stat stSt;
+        return fstat(iFd, &stSt) == 0 ? (long long)stSt.st_size : -1LL;
+    };
+    std::atomic<bool> bClosed{false};
+    std::atomic<bool> bStop{false};
+    std::atomic<int> iCallsAfterClose{0};
+    auto fnWriter = [&](char cTag) {
+        const std::string strBody(300, cTag);
+        while (!bStop) {
+            const bool bAfter = bClosed;
+            UPDATE_LogLine("update.cpp", 1, "%s\n", strBody.c_str());
+            if (bAfter) {
+                ++iCallsAfterClose;
+            }
+        }
+    };
+    std::vector<std::thread> vecWriters;
+    for (char cTag : {'a', 'b', 'c'}) {
+        vecWriters.emplace_back(fnWriter, cTag);
+    }
+    // The close comes while the writers are busy: once lines have arrived.
+    while (fnSize() >= 0 && fnSize() < 100 * 334) {
+        std::this_thread::yield();
+    }
     UPDATE_LogClose();
-    stLate.join();
-    EXPECT_EQ(g_pstLogFile, nullptr);
+    bClosed = true;
+    const long long llSizeAtClose = fnSize();
+    while (iCallsAfterClose < 300) {
+        std::this_thread::yield();
+    }
+    bStop = true;
+    for (std::thread &stWriter : vecWriters) {
+        stWriter.join();
+    }
+
+    EXPECT_EQ(fnSize(), llSizeAtClose) << "written after the close";
+    std::string strAll((size_t)std::max(llSizeAtClose, 0LL), '\0');
+    ASSERT_EQ(pread(iFd, strAll.data(), strAll.size(), 0), (ssize_t)strAll.size());
+    close(iFd);
+    ASSERT_FALSE(strAll.empty());
+    EXPECT_EQ(strAll.back(), '\n') << "the last line is cut";
+    std::istringstream stIn(strAll);
+    std::string strLine;
+    while (std::getline(stIn, strLine)) {
+        ASSERT_EQ(strLine.compare(0, 33, "2027-03-02 09:05:00[update.cpp 1]"), 0) << strLine;
+        const std::string strBody = strLine.substr(33);
+        ASSERT_EQ(strBody.size(), 300u) << strLine;
+        ASSERT_NE(std::string("abc").find(strBody[0]), std::string::npos) << strLine;
+        ASSERT_EQ(strBody.find_first_not_of(strBody[0]), std::string::npos) << strLine;
+    }
 }
 
 } // namespace

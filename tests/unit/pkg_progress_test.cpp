@@ -263,21 +263,28 @@ TEST_F(PkgProgress, UnwritableProgressFileStillUpdatesRecord)
     rmdir(UPDATE_RATE_FILE);
 }
 
+// Records that it ran: 1 in a detached thread, 2 in a joinable one.
 void *MarkRun(void *pvFlag)
 {
-    *static_cast<volatile int *>(pvFlag) = 1;
+    int iState = PTHREAD_CREATE_JOINABLE;
+    pthread_attr_t stAttr;
+    if (pthread_getattr_np(pthread_self(), &stAttr) == 0) {
+        pthread_attr_getdetachstate(&stAttr, &iState);
+        pthread_attr_destroy(&stAttr);
+    }
+    static_cast<std::atomic<int> *>(pvFlag)->store(iState == PTHREAD_CREATE_DETACHED ? 1 : 2);
     return nullptr;
 }
 
 TEST_F(PkgProgress, StartThreadRunsDetached)
 {
     EXPECT_EQ(UPDATE_InitProgressMutex(), 0);
-    static volatile int s_iRan = 0;
-    ASSERT_EQ(UPDATE_StartThread(MarkRun, (void *)&s_iRan), 0);
+    static std::atomic<int> s_iRan{0};
+    ASSERT_EQ(UPDATE_StartThread(MarkRun, &s_iRan), 0);
     for (int i = 0; i < 5000 && s_iRan == 0; ++i) {
         usleep(1000);
     }
-    EXPECT_EQ(s_iRan, 1);
+    EXPECT_EQ(s_iRan.load(), 1);
     // The mutex was usable before the (no-op) initialisation and still is.
     EXPECT_EQ(pthread_mutex_trylock(&g_stProgressMutex), 0);
     pthread_mutex_unlock(&g_stProgressMutex);

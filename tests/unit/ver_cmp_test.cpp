@@ -64,23 +64,41 @@ struct CompareRow {
     const char *pszImg;
     const char *pszBoard;
     int iResult;
-    const char *pszOut; // expected start of standard output
+    const char *pszOut; // the whole of standard output
 };
 
 const CompareRow kCompareRows[] = {
     // Worked examples.
     {"A0125", "A0122", 1,
-     "Image version A0125 (Type 01000, Value 125000000, C 0), Board version A0122 (Type 01000, "
-     "Value 122000000, C 0)\n"},
-    {"A0122", "A0122", 0, ""},
-    {"A0120", "A0122", -1, ""},
-    {"A0222", "A0122", -1, ""},
-    {"B0117P02", "B0116P05L01", 1, ""},
-    {"B0117P02", "B0116P05C02103", 1, ""},
-    {"B0117P02C03101", "B0116P05C02103", -1, ""},
-    {"B0116P05L02C02104", "B0116P05L02C02103", 1, ""},
-    {"B0117P02", "B0116P05L02C02103", 1, ""},
-    {"B0115P01", "B0116P05L02C02103", -1, ""},
+     "Image version A0125 (Type 01000, Value 125000000, C 0), "
+     "Board version A0122 (Type 01000, Value 122000000, C 0)\n"},
+    {"A0122", "A0122", 0,
+     "Image version A0122 (Type 01000, Value 122000000, C 0), "
+     "Board version A0122 (Type 01000, Value 122000000, C 0)\n"},
+    {"A0120", "A0122", -1,
+     "Image version A0120 (Type 01000, Value 120000000, C 0), "
+     "Board version A0122 (Type 01000, Value 122000000, C 0)\n"},
+    {"A0222", "A0122", -1,
+     "Image version A0222 (Type 02000, Value 122000000, C 0), "
+     "Board version A0122 (Type 01000, Value 122000000, C 0)\n"},
+    {"B0117P02", "B0116P05L01", 1,
+     "Image version B0117P02 (Type 01000, Value 417020000, C 0), "
+     "Board version B0116P05L01 (Type 01000, Value 416050100, C 0)\n"},
+    {"B0117P02", "B0116P05C02103", 1,
+     "Image version B0117P02 (Type 01000, Value 417020000, C 0), "
+     "Board version B0116P05C02103 (Type 01021, Value 416050003, C 1)\n"},
+    {"B0117P02C03101", "B0116P05C02103", -1,
+     "Image version B0117P02C03101 (Type 01031, Value 417020001, C 1), "
+     "Board version B0116P05C02103 (Type 01021, Value 416050003, C 1)\n"},
+    {"B0116P05L02C02104", "B0116P05L02C02103", 1,
+     "Image version B0116P05L02C02104 (Type 01021, Value 416050204, C 1), "
+     "Board version B0116P05L02C02103 (Type 01021, Value 416050203, C 1)\n"},
+    {"B0117P02", "B0116P05L02C02103", 1,
+     "Image version B0117P02 (Type 01000, Value 417020000, C 0), "
+     "Board version B0116P05L02C02103 (Type 01021, Value 416050203, C 1)\n"},
+    {"B0115P01", "B0116P05L02C02103", -1,
+     "Image version B0115P01 (Type 01000, Value 415010000, C 0), "
+     "Board version B0116P05L02C02103 (Type 01021, Value 416050203, C 1)\n"},
     {"A0122T", "B0116P05", 1, ""},
     {"X0122", "A0122", 0, "Invalid img version X0122\n"},
     {"A0122", "A012", 0,
@@ -94,23 +112,47 @@ const CompareRow kCompareRows[] = {
     {"A0100", "B0116P05T", 1, ""},
     {"junkT", "A0122", 1, ""},
     // Threshold 41600: long widths compare the custom type, short ones do not.
-    {"B0117C00201", "B0116C00101", -1, ""},
-    {"B0117C00201", "B0115P99C00101", 1, ""},
-    {"B0116P01C00201", "B0116C00101", -1, ""},
+    {"B0117C00201", "B0116C00101", -1,
+     "Image version B0117C00201 (Type 01002, Value 417000001, C 1), "
+     "Board version B0116C00101 (Type 01001, Value 416000001, C 1)\n"},
+    {"B0117C00201", "B0115P99C00101", 1,
+     "Image version B0117C00201 (Type 01002, Value 417000001, C 1), "
+     "Board version B0115P99C00101 (Type 01001, Value 415990001, C 1)\n"},
+    {"B0116P01C00201", "B0116C00101", -1,
+     "Image version B0116P01C00201 (Type 01002, Value 416010001, C 1), "
+     "Board version B0116C00101 (Type 01001, Value 416000001, C 1)\n"},
     // Custom on the image side only: long widths, types differ.
-    {"B0116P06C00101", "B0116P05", -1, ""},
-    {"A0125C00101", "A0122", 1, ""},
+    {"B0116P06C00101", "B0116P05", -1,
+     "Image version B0116P06C00101 (Type 01001, Value 416060001, C 1), "
+     "Board version B0116P05 (Type 01000, Value 416050000, C 0)\n"},
+    {"A0125C00101", "A0122", 1,
+     "Image version A0125C00101 (Type 01001, Value 125000001, C 1), "
+     "Board version A0122 (Type 01000, Value 122000000, C 0)\n"},
     // Custom number counts only with the long widths.
-    {"A0122C00102", "A0122C00101", 0, ""},
-    {"B0116C00102", "B0116C00101", 1, ""},
-    {"B0116P05C02103", "B0116P05C02103", 0, ""},
+    {"A0122C00102", "A0122C00101", 0,
+     "Image version A0122C00102 (Type 01001, Value 122000002, C 1), "
+     "Board version A0122C00101 (Type 01001, Value 122000001, C 1)\n"},
+    {"B0116C00102", "B0116C00101", 1,
+     "Image version B0116C00102 (Type 01001, Value 416000002, C 1), "
+     "Board version B0116C00101 (Type 01001, Value 416000001, C 1)\n"},
+    {"B0116P05C02103", "B0116P05C02103", 0,
+     "Image version B0116P05C02103 (Type 01021, Value 416050003, C 1), "
+     "Board version B0116P05C02103 (Type 01021, Value 416050003, C 1)\n"},
     // "L" sorts after "P" within the value.
-    {"B0116L01", "B0116P01", -1, ""},
+    {"B0116L01", "B0116P01", -1,
+     "Image version B0116L01 (Type 01000, Value 416000100, C 0), "
+     "Board version B0116P01 (Type 01000, Value 416010000, C 0)\n"},
     // Junk after a complete custom section is ignored.
-    {"A0123C00101XYZ", "A0122C00101", 1, ""},
+    {"A0123C00101XYZ", "A0122C00101", 1,
+     "Image version A0123C00101XYZ (Type 01001, Value 123000001, C 1), "
+     "Board version A0122C00101 (Type 01001, Value 122000001, C 1)\n"},
     // Characters are ordered by their unsigned codes on every target.
-    {"A01\xC8" "2", "A0192", 1, ""},
-    {"A01a2", "A0192", 1, ""},
+    {"A01\xC8" "2", "A0192", 1,
+     "Image version A01\xC8" "2 (Type 01000, Value 1\xC8" "2000000, C 0), "
+     "Board version A0192 (Type 01000, Value 192000000, C 0)\n"},
+    {"A01a2", "A0192", 1,
+     "Image version A01a2 (Type 01000, Value 1a2000000, C 0), "
+     "Board version A0192 (Type 01000, Value 192000000, C 0)\n"},
 };
 
 TEST(VerCompare, Table)
@@ -121,7 +163,7 @@ TEST(VerCompare, Table)
         int iResult = VER_Compare(stRow.pszImg, stRow.pszBoard);
         std::string strOut = testing::internal::GetCapturedStdout();
         EXPECT_EQ(iResult, stRow.iResult);
-        EXPECT_EQ(strOut.compare(0, std::string(stRow.pszOut).size(), stRow.pszOut), 0) << strOut;
+        EXPECT_EQ(strOut, stRow.pszOut);
     }
 }
 

@@ -15,7 +15,11 @@ flash_write /dev/mtd4 0 $W/page > /dev/null
 flash_write /dev/mtd4 $((2 * B)) $W/page > /dev/null
 rig_update flash_eraseall /dev/mtd4
 check_eq "kernel partition: status 0" 0 "$RIG_STATUS"
-check_grep "bad block skipped" "^Skipping bad block at 0x00020000$" "$RIG_LAST_OUT"
+# The skip message follows block 0's progress line and ends its own line;
+# block 2's progress line comes next.
+printf '\rErasing 128 Kibyte @ 0 -  0%% complete.update: \nSkipping bad block at 0x00020000\n\rErasing 128 Kibyte @ 40000 -  3%% complete.' > $W/skip
+head -c $(wc -c < $W/skip) "$RIG_LAST_OUT" > $W/skip.out
+check_same "bad block skipped with its message" $W/skip $W/skip.out
 check_grep "last progress line at 100%" "Erasing 128 Kibyte @ 800000 - 100% complete.$" "$RIG_LAST_OUT"
 check_nogrep "no progress line for the bad block" "@ 20000 -" "$RIG_LAST_OUT"
 check_eq "block 0 erased" "$(ff_hex 16)" "$(flash_hex /dev/mtd4 0 16)"

@@ -1,14 +1,16 @@
 # needs: update
 # Two handed-over passes ("uImage program"): each child finds the package
 # and its own link, removes /tmp/Program.bin as a real child does, and the
-# link puts the package back for the next pass. A file that already bears
-# the link's name is neither replaced nor moved.
+# link puts the package back for the next pass (strace shows the move). A
+# file that already bears the link's name is neither replaced nor moved.
 rig_need_update
 . $RIG_FILES/pass.inc
 cp $RIG_FILES/script.bin /srv/tftp/Program.bin
 sum=$(md5sum < /srv/tftp/Program.bin | cut -c1-32)
-rig_update -tftp 127.0.0.1 uImage program -wait
+PASS_TRACE_SET=link,rename
+pass_traced_update -tftp 127.0.0.1 uImage program -wait
 check_eq "exit status" 0 "$RIG_STATUS"
+check_has "first link moved back" 'rename("/tmp//lnuImage.bin", "/tmp//Program.bin") = 0' $PASS_TRACE
 check_eq "two children" 2 "$(cat $RIG_STATE/pass-child.n)"
 check_eq "first child" "args: update -local /tmp/ uImage -w -loop
 package: $sum
@@ -23,8 +25,12 @@ check_eq "no reboot with -wait" "" "$(rig_signals)"
 # A file of the link's name exists: no link, nothing moved back.
 rm -f $RIG_STATE/pass-child.*
 echo "older file" > /tmp/lnuImage.bin
-rig_update -tftp 127.0.0.1 uImage -wait
+ino=$(stat -c %i /tmp/lnuImage.bin)
+pass_traced_update -tftp 127.0.0.1 uImage -wait
 check_eq "exit status with an old link file" 0 "$RIG_STATUS"
-check_eq "the old file is kept" "older file" "$(cat /tmp/lnuImage.bin)"
-check "nothing moved onto the package" test ! -e /tmp/Program.bin
+check_eq "the old file is kept" "older file $ino" "$(cat /tmp/lnuImage.bin) $(stat -c %i /tmp/lnuImage.bin)"
+# The child removes the package and the run's end removes it again: only
+# the trace shows whether anything was linked or moved onto it.
+check_eq "nothing linked or moved onto the package" 0 \
+	"$(grep -c -e 'Program\.bin' -e 'lnuImage\.bin' $PASS_TRACE 2>&1)"
 check_grep "the child ran" "^args: update -local /tmp/ uImage -w -loop$" $RIG_STATE/pass-child.1
