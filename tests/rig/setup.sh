@@ -4,7 +4,7 @@
 set -eu
 
 PKGS="qemu-system-x86 linux-image-amd64 linux-headers-amd64 busybox-static
-build-essential libc6-dev linux-libc-dev tftpd-hpa python3 cpio xz-utils zstd curl"
+build-essential libc6-dev linux-libc-dev tftpd-hpa python3 cpio xz-utils zstd curl strace"
 
 missing=""
 for p in $PKGS; do
