@@ -1,4 +1,4 @@
-// File helpers: full reads and writes, files created afresh.
+// File helpers: full reads and writes, bounded text copies, files created afresh.
 #include "file_io.h"
 
 #include <cerrno>

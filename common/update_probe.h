@@ -42,4 +42,3 @@ int UPDATE_IsUbiRuntimeFrom(const char *pszMounts);
 // Mode 0: inner version only; 20: everything.
 void UPDATE_ShowVersion(uint32_t ulMode);
 void UPDATE_ShowVersionFrom(const UPDATE_PROBE_SRC_S *pstSrc, uint32_t ulMode);
-

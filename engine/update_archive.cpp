@@ -19,8 +19,6 @@
 #include "file_io.h"
 #include "shell_cmd.h"
 
-// A word of plain characters, as the program's own paths are, stands as it
-// is on a command line; any other text is quoted.
 int CustomWord(const char *pszValue, char *pszOut, size_t ulSize)
 {
     const char *const pszPlain =
@@ -150,7 +148,6 @@ bool CustomUnderFixedName(const std::string &strName)
 
 } // namespace
 
-// The members of the archive; empty text, or why the archive is refused.
 std::string CustomListArchive(const char *pszFile, std::vector<CUSTOM_MEMBER_S> &vecMembers)
 {
     UPDATE_FD_GUARD_S stFd{open(pszFile, O_RDONLY | O_CLOEXEC)};
@@ -278,10 +275,9 @@ bool CustomIsUnpacked(const CUSTOM_MEMBER_S &stMember)
                                     CUSTOM_MEMBER_PREFIX) == 0;
 }
 
-// Empty text when "/tmp" keeps room for the rest of the run after the
-// members to unpack, or why it does not. Each file takes whole blocks and a
-// file entry (the folders that unpacking makes too); the resource archive is
-// packed once more into "/tmp" and the manufacturing lines are copied.
+// Each file takes whole blocks and a file entry (the folders that unpacking
+// makes too); the resource archive is packed once more into "/tmp" and the
+// manufacturing lines are copied.
 std::string CustomCheckRoom(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
 {
     struct statfs stFs;
@@ -324,10 +320,9 @@ std::string CustomCheckRoom(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
     return "";
 }
 
-// Empty text when the members to unpack inflate to no more than the listing
-// gives, or why not: the unpacking tools write what the data holds, so a
-// listing that understates it could fill "/tmp". The data is inflated into a
-// pipe and counted, at most one byte past the listed total.
+// The unpacking tools write what the data holds, so a listing that
+// understates it could fill "/tmp": the data is inflated into a pipe and
+// counted, at most one byte past the listed total.
 std::string CustomCheckInflated(const char *pszFile, const std::vector<CUSTOM_MEMBER_S> &vecMembers)
 {
     uint64_t ullListed = 0;
@@ -362,9 +357,8 @@ std::string CustomCheckInflated(const char *pszFile, const std::vector<CUSTOM_ME
     return "";
 }
 
-// Empty text when what unpacking left is what the archive lists (of members
-// of one name, the last): the unpacking tools write what the data holds,
-// whatever size the listing gives.
+// Of members of one name, the last counts. The unpacking tools write what
+// the data holds, whatever size the listing gives.
 std::string CustomCheckUnpacked(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
 {
     std::unordered_set<std::string> setLater;

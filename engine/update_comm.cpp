@@ -1,4 +1,4 @@
-// Unit update_comm.
+// Re-execution from a copy, success report, device-capability languages.
 #include "update_comm.h"
 
 #include <cctype>
@@ -13,6 +13,7 @@
 
 #include <mxml.h>
 
+#include "file_io.h"
 #include "shell_cmd.h"
 #include "update_log.h"
 #include "update_package.h"
@@ -84,7 +85,6 @@ void UPDATE_ReportSuccess(const UPDATE_PARAM_S *pstParam)
     }
 }
 
-
 // ==== Device-capability languages ====
 
 // Rows 37 to 127 stay empty: id 0 is carried by row 0 first, so they never match.
@@ -104,9 +104,6 @@ const LANG_INFO_S g_astLangTable[LANG_TABLE_ROWS] = {
 
 namespace {
 
-struct DevcapFileCloser {
-    void operator()(FILE *pst) const { std::fclose(pst); }
-};
 struct DevcapTreeDeleter {
     void operator()(mxml_node_t *pst) const { mxmlDelete(pst); }
 };
@@ -145,7 +142,7 @@ int UPDATE_GetDevcapLanguageFrom(const char *pszPath, uint32_t *pulLangSet, uint
         UPDATE_LOG_OUT_NL("%s inexistence", pszPath);
         return -1;
     }
-    std::unique_ptr<FILE, DevcapFileCloser> pstFile(std::fopen(pszPath, "r"));
+    StdioFile pstFile(std::fopen(pszPath, "r"));
     if (!pstFile) {
         UPDATE_LOG_OUT_NL("Failed to open file(%s)", pszPath);
         return -1;

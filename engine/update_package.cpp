@@ -20,9 +20,6 @@
 #include "update_log.h"
 #include "update_types.h"
 
-// The package CRC sum of the head's CRC field: its first 16 characters as a
-// signed 64-bit decimal number (they cannot overflow it), of which the low 32
-// bits count.
 uint32_t UPDATE_CrcSumOfField(const std::string &strField)
 {
     return (uint32_t)(uint64_t)std::strtoll(strField.substr(0, 16).c_str(), nullptr, 10);

@@ -25,5 +25,6 @@ int UPDATE_UnpackFile(const char *pszBinFile, uint32_t ulOffset, uint32_t ulLeng
                       const char *pszUnpackFileName);
 int UPDATE_CheckFileCrc(uint32_t ulCrcSum, const char *pszBinFile);
 // The package CRC sum of a head's CRC field: its first 16 characters as a
-// signed 64-bit decimal number, of which the low 32 bits count.
+// signed 64-bit decimal number (they cannot overflow it), of which the low 32
+// bits count.
 uint32_t UPDATE_CrcSumOfField(const std::string &strField);

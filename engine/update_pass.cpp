@@ -12,6 +12,7 @@
 
 #include "mtd_housekeeping.h"
 #include "shell_cmd.h"
+#include "update_archive.h"
 #include "update_custom.h"
 #include "update_fetch.h"
 #include "update_handover.h"
@@ -28,10 +29,8 @@
 #include "update_slot.h"
 #include "update_types.h"
 
-#define UPDATE_OEM_DIR "/tmp/oem"
 #define UPDATE_TMP_UPDATE "/tmp/update"
 #define UPDATE_CUSTOM_ZIP "/tmp/custom.zip"
-#define UPDATE_LOGO_NON_NAME "bootlogo_non.gz"
 
 // The boot environment's checksum, rewritten where the versions call for it,
 // just before this process writes the boot loader: -1 when that failed.
@@ -156,7 +155,7 @@ static int UPDATE_LoadPackageCustom(const UPDATE_ITEM_S *pstItem,
 {
     const UPDATE_FILE_STRUCT_S stLogo = UPDATE_GetFileRow(
         pstItem->pstFileStruct, g_pstBoardInfo->astDev[BOARD_SLOT_LOGO_NON].ulFileIndex);
-    const char *const pszLogo = "/tmp/" UPDATE_LOGO_NON_NAME;
+    const char *const pszLogo = "/tmp/" CUSTOM_LOGO_NAME;
     int iRet = 0;
     // A package without its boot-logo row has no logo to write.
     if (stLogo.FileLength == 0) {
@@ -169,9 +168,9 @@ static int UPDATE_LoadPackageCustom(const UPDATE_ITEM_S *pstItem,
             UPDATE_LOG("update unpack custom file failed.");
             return iRet;
         }
-        iRet = FUNC_System("flash_tool w /tmp/" UPDATE_LOGO_NON_NAME);
+        iRet = FUNC_System("flash_tool w /tmp/" CUSTOM_LOGO_NAME);
         if (iRet != 0) {
-            UPDATE_LOG("UPDATE_LoadLogoFile %s failed.", UPDATE_LOGO_NON_NAME);
+            UPDATE_LOG("UPDATE_LoadLogoFile %s failed.", CUSTOM_LOGO_NAME);
             return iRet;
         }
     }
@@ -350,7 +349,7 @@ int UPDATE_UpdateItem(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink)
 
     UPDATE_LOG("rm oem ");
     char szCmd[UPDATE_LAUNCH_CMD_LEN];
-    std::snprintf(szCmd, sizeof(szCmd), "rm -rf %s", UPDATE_OEM_DIR);
+    std::snprintf(szCmd, sizeof(szCmd), "rm -rf %s", CUSTOM_OEM_DIR);
     const int iRet = FUNC_System(szCmd);
     if (iRet != 0) {
         UPDATE_LOG("rm oem : %s failed.", szCmd);

@@ -11,8 +11,6 @@
 #include "update_shared.h"
 #include "update_types.h"
 
-// Writes the sub-image of a board slot: the row line (also on standard
-// output when asked), then the partition writer; within a step.
 int UPDATE_WriteSlotIn(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool bShowRow)
 {
     const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[ulSlot];
@@ -31,7 +29,6 @@ int UPDATE_WriteSlotIn(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool bShow
                              stRow.FileOffset, stRow.FileLength, stRow.FlashOffset);
 }
 
-// The same as a step of its own: not started once the run end has decided.
 int UPDATE_WriteSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool bShowRow)
 {
     UPDATE_STEP_GUARD_S stStep;
@@ -42,8 +39,6 @@ int UPDATE_WriteSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot, bool bShowRo
     return UPDATE_WriteSlotIn(pstItem, ulSlot, bShowRow);
 }
 
-// The writer's checks for a board slot, with nothing erased: 0 when its
-// write would start.
 int UPDATE_CheckSlot(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot)
 {
     const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[ulSlot];
@@ -58,7 +53,6 @@ bool UPDATE_SlotCarried(const UPDATE_ITEM_S *pstItem, uint32_t ulSlot)
                .FileLength != 0;
 }
 
-// A step refused before the pass writes: its failure line, where it has one.
 int UPDATE_RefuseStep(const char *pszFailed)
 {
     if (pszFailed != nullptr) {

@@ -1,4 +1,4 @@
-// Unit ver_cmp: version comparison.
+// Version comparison.
 #include "ver_cmp.h"
 
 #include <cstring>

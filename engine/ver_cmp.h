@@ -1,4 +1,4 @@
-// Unit ver_cmp: version comparison.
+// Version comparison.
 #pragma once
 
 // Parsed version: value of 9 characters, type of 5, each preset to "0".

@@ -1,4 +1,4 @@
-// Partition writers, NOR unlock, MTD housekeeping and the boot-environment CRC.
+// Partition writer and single-image writer.
 #include "update_flash.h"
 
 #include <cerrno>

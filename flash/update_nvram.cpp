@@ -1,4 +1,4 @@
-// Unit update_nvram.
+// Boot environment checksum and NVRAM variables.
 #include "update_nvram.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-// Unit update_nvram: boot environment checksum and NVRAM variables.
+// Boot environment checksum and NVRAM variables.
 #pragma once
 
 #include <cstdint>

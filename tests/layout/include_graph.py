@@ -1,85 +1,122 @@
 #!/usr/bin/env python3
-"""Checks the include structure of the program's sources.
+"""Checks the structure of the program's sources.
 
-A source file uses another when it includes that file's header, directly or
-through other headers. No source file may use itself through others (no
-circle), and each folder uses only those below it: engine/ uses flash/,
-common/ and include/; flash/ uses common/ and include/; common/ uses only
-include/. Prints every fault and exits 1 when there is one.
+Folders stand in layers, each using only those below it: include/, then
+common/, flash/ and engine/. A file may include only headers of its own
+layer or below. A source file uses another when it includes that file's
+header, directly or through other headers; no source file may use itself
+through others, and no header may include itself through others (no
+circle). With the three libraries given (common, flash, engine, in that
+order), no library may need a symbol that only a library above it defines.
+Prints every fault and exits 1 when there is one.
+
+    include_graph.py ROOT [LIBCOMMON LIBFLASH LIBENGINE]
 """
 import os
 import re
+import subprocess
 import sys
 
-LEVEL = {"include": 0, "common": 0, "flash": 1, "engine": 2}
+LAYERS = ["include", "common", "flash", "engine"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
-def main(root):
-    files = {}
-    for folder in LEVEL:
+def find_circles(graph, faults, what):
+    state = {}
+    path = []
+
+    def visit(node):
+        state[node] = 1
+        path.append(node)
+        for other in graph[node]:
+            if state.get(other) == 1:
+                circle = path[path.index(other):] + [other]
+                faults.append("%s circle: %s" % (what, " -> ".join(circle)))
+            elif other not in state:
+                visit(other)
+        path.pop()
+        state[node] = 2
+
+    for node in sorted(graph):
+        if node not in state:
+            visit(node)
+
+
+def check_sources(root, faults):
+    files = {}  # path relative to root -> layer
+    for layer, folder in enumerate(LAYERS):
         for name in sorted(os.listdir(os.path.join(root, folder))):
             if name.endswith((".h", ".cpp")):
-                files[name] = folder
-    faults = []
+                files[folder + "/" + name] = layer
+    headers = {}
+    for path in files:
+        if path.endswith(".h"):
+            name = os.path.basename(path)
+            if name in headers:
+                faults.append("two headers named %s: %s and %s" % (name, headers[name], path))
+            headers[name] = path
     includes = {}
-    for name, folder in files.items():
-        with open(os.path.join(root, folder, name), encoding="utf-8") as f:
+    for path, layer in files.items():
+        with open(os.path.join(root, path), encoding="utf-8") as f:
             text = f.read()
-        includes[name] = [inc for inc in INCLUDE.findall(text)]
-        for inc in includes[name]:
-            if inc not in files:
-                faults.append("%s/%s includes %s, which is not a header of the program"
-                              % (folder, name, inc))
-            elif LEVEL[files[inc]] > LEVEL[folder]:
-                faults.append("%s/%s includes %s/%s from a folder above it"
-                              % (folder, name, files[inc], inc))
+        includes[path] = []
+        for inc in INCLUDE.findall(text):
+            if inc not in headers:
+                faults.append("%s includes %s, which is not a header of the program" % (path, inc))
+                continue
+            target = headers[inc]
+            includes[path].append(target)
+            if files[target] > layer:
+                faults.append("%s includes %s from a layer above it" % (path, target))
+
+    find_circles({p: includes[p] for p in files if p.endswith(".h")}, faults, "header")
 
     def reach(header, seen):
-        """Headers reachable from a header, itself included."""
-        if header in seen or header not in files:
-            return
-        seen.add(header)
-        for inc in includes[header]:
-            reach(inc, seen)
+        if header not in seen:
+            seen.add(header)
+            for inc in includes[header]:
+                reach(inc, seen)
 
-    sources = [n for n in files if n.endswith(".cpp")]
     owner = {}
-    for src in sources:
-        header = src[:-4] + ".h"
-        if header in files:
-            owner[header] = src
+    for path in files:
+        if path.endswith(".cpp") and path[:-4] + ".h" in files:
+            owner[path[:-4] + ".h"] = path
     uses = {}
-    for src in sources:
+    for src in (p for p in files if p.endswith(".cpp")):
         seen = set()
         for inc in includes[src]:
             reach(inc, seen)
         uses[src] = sorted({owner[h] for h in seen if h in owner and owner[h] != src})
+    find_circles(uses, faults, "include")
 
-    # Depth-first search for a circle among the sources.
-    state = {}
-    path = []
 
-    def visit(src):
-        state[src] = 1
-        path.append(src)
-        for other in uses[src]:
-            if state.get(other) == 1:
-                circle = path[path.index(other):] + [other]
-                faults.append("include circle: " + " -> ".join(circle))
-            elif other not in state:
-                visit(other)
-        path.pop()
-        state[src] = 2
+def symbols(lib, defined):
+    args = ["nm", "-g", "--defined-only" if defined else "--undefined-only", lib]
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
+    return {line.split()[-1] for line in out.splitlines() if line and not line.endswith(":")}
 
-    for src in sorted(sources):
-        if src not in state:
-            visit(src)
+
+def check_libraries(libs, faults):
+    defined = [symbols(lib, True) for lib in libs]
+    for i, lib in enumerate(libs):
+        below = set().union(*defined[:i + 1])
+        for j in range(i + 1, len(libs)):
+            for sym in sorted((symbols(lib, False) & defined[j]) - below):
+                faults.append("%s needs %s from %s above it"
+                              % (os.path.basename(lib), sym, os.path.basename(libs[j])))
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                      "..", "..")
+    faults = []
+    check_sources(root, faults)
+    if len(argv) == 5:
+        check_libraries(argv[2:5], faults)
     for fault in faults:
         print(fault)
     return 1 if faults else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else
-                  os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")))
+    sys.exit(main(sys.argv))
