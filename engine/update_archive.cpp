@@ -340,13 +340,15 @@ std::string CustomCheckInflated(const char *pszFile, const std::vector<CUSTOM_ME
                        szWord, (unsigned long long)(ullListed + 1)) != 0) {
         return "no command to count its data";
     }
-    FILE *pstPipe = popen(szCmd, "r");
-    if (pstPipe == nullptr) {
-        return std::string("its data cannot be counted: ") + std::strerror(errno);
-    }
     unsigned long long ullGot = 0;
-    const int iGot = std::fscanf(pstPipe, "%llu", &ullGot);
-    (void)pclose(pstPipe);
+    int iGot = 0;
+    {
+        StdioPipe pstPipe(popen(szCmd, "r"));
+        if (!pstPipe) {
+            return std::string("its data cannot be counted: ") + std::strerror(errno);
+        }
+        iGot = std::fscanf(pstPipe.get(), "%llu", &ullGot);
+    }
     if (iGot != 1) {
         return "its data cannot be counted";
     }

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "file_io.h"
 #include "update_log.h"
 #include "update_types.h"
 
@@ -20,15 +21,15 @@ void UPDATE_GetDownloadStat(uint32_t *pulRate, uint32_t *pulStat)
         *pulRate = 0;
         return;
     }
-    FILE *pstFile = std::fopen(UPDATE_DOWNLOAD_STAT_FILE, "re");
-    if (pstFile == nullptr) {
-        UPDATE_LOG_OUT("failed to open");
-        return;
-    }
     char szText[64] = {0};
-    size_t ulGot = std::fread(szText, 1, sizeof(szText) - 1, pstFile);
-    std::fclose(pstFile);
-    szText[ulGot] = '\0';
+    {
+        StdioFile pstFile(std::fopen(UPDATE_DOWNLOAD_STAT_FILE, "re"));
+        if (!pstFile) {
+            UPDATE_LOG_OUT("failed to open");
+            return;
+        }
+        szText[std::fread(szText, 1, sizeof(szText) - 1, pstFile.get())] = '\0';
+    }
     // A field that does not parse counts as 0; the rate is kept to 0..100.
     unsigned int uiStat = 0;
     int iRateAt = -1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board.h"
+#include "file_io.h"
 #include "flash_eraseall.h"
 #include "flashcp.h"
 #include "shell_cmd.h"
@@ -205,18 +206,18 @@ int FUNC_CountPid(const char *pszName)
     }
     (void)FUNC_System(szCmd);
 
-    FILE *pstPipe = popen("cat " UPDATE_PS_RESULT, "r");
-    if (pstPipe == nullptr) {
-        UPDATE_LOG("FUNC_CountPid(),open pipeline err");
-        return -1;
-    }
     char szLine[500];
-    if (std::fgets(szLine, sizeof(szLine), pstPipe) == nullptr) {
-        UPDATE_LOG("fgets psResult file failed");
-        pclose(pstPipe);
-        return -1;
+    {
+        StdioPipe pstPipe(popen("cat " UPDATE_PS_RESULT, "r"));
+        if (!pstPipe) {
+            UPDATE_LOG("FUNC_CountPid(),open pipeline err");
+            return -1;
+        }
+        if (std::fgets(szLine, sizeof(szLine), pstPipe.get()) == nullptr) {
+            UPDATE_LOG("fgets psResult file failed");
+            return -1;
+        }
     }
-    pclose(pstPipe);
 
     // pidof separates the process numbers by single blanks.
     szLine[std::strcspn(szLine, "\n")] = '\0';

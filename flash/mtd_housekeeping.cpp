@@ -56,20 +56,19 @@ int FUNC_CountMtd(void)
 
 int FUNC_CountMtdIn(const char *pszProcMtd)
 {
-    FILE *pstFile = std::fopen(pszProcMtd, "r");
-    if (pstFile == nullptr) {
+    StdioFile pstFile(std::fopen(pszProcMtd, "r"));
+    if (!pstFile) {
         const char *pszErr = std::strerror(errno);
         UPDATE_LOG_OUT("Failed to open %s\n", pszErr);
         return 0;
     }
     int iCount = 0;
     char szLine[512];
-    while (std::fgets(szLine, sizeof(szLine), pstFile) != nullptr) {
+    while (std::fgets(szLine, sizeof(szLine), pstFile.get()) != nullptr) {
         if (std::strncmp(szLine, "mtd", 3) == 0) {
             ++iCount;
         }
     }
-    std::fclose(pstFile);
     return iCount;
 }
 
