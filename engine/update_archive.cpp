@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -34,11 +37,16 @@ int CustomWord(const char *pszValue, char *pszOut, size_t ulSize)
 // the start of the file up to the central directory. Info-ZIP's unzip takes
 // the names from the central directory and busybox's from the local headers
 // as it walks the file: so both find the same members, and nothing else.
+// The unzip tools take the last end record in the file's tail, this lister
+// the one whose comment reaches the end of the file: another end record after
+// the central directory is refused, so that the two are always the same.
 
 #define ZIP_EOCD_SIG 0x06054b50U
 #define ZIP_CENTRAL_SIG 0x02014b50U
 #define ZIP_LOCAL_SIG 0x04034b50U
 #define ZIP_DESCRIPTOR_SIG 0x08074b50U
+#define ZIP64_LOCATOR_SIG 0x07064b50U
+#define ZIP64_LOCATOR_LEN 20U
 #define ZIP_EOCD_LEN 22U
 #define ZIP_CENTRAL_LEN 46U
 #define ZIP_LOCAL_LEN 30U
@@ -63,11 +71,47 @@ namespace {
 uint32_t ZipLe16(const uint8_t *p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
 uint32_t ZipLe32(const uint8_t *p) { return ZipLe16(p) | (ZipLe16(p + 2) << 16); }
 
+// True when a signature lies at an offset from ulFrom on other than ulSkip.
+bool ZipOtherSig(const std::vector<uint8_t> &vecBuf, uint32_t ulSig, size_t ulFrom, size_t ulSkip)
+{
+    for (size_t i = ulFrom; i + 4 <= vecBuf.size(); ++i) {
+        if (i != ulSkip && ZipLe32(vecBuf.data() + i) == ulSig) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ZipRead(int iFd, uint64_t ullOffset, size_t ulLen, std::vector<uint8_t> &vecBuf)
 {
     vecBuf.resize(ulLen);
     return lseek(iFd, (off_t)ullOffset, SEEK_SET) == (off_t)ullOffset &&
            UPDATE_ReadFull(iFd, vecBuf.data(), ulLen) == (ssize_t)ulLen;
+}
+
+// Whether the ulLen bytes at ullOffset hold a local header's signature: a
+// reader that walks the local headers and ends compressed data where its
+// stream ends would take one there as the next member. 0 no, 1 yes, -1 the
+// bytes cannot be read.
+int ZipHoldsLocalSig(int iFd, uint64_t ullOffset, uint64_t ullLen)
+{
+    const size_t ulChunk = 64U * 1024U;
+    std::vector<uint8_t> vecBuf;
+    for (uint64_t ullAt = 0; ullAt < ullLen;) {
+        // Chunks overlap by three bytes, so that no signature falls between two.
+        const size_t ulLen = (size_t)std::min<uint64_t>(ulChunk, ullLen - ullAt);
+        if (!ZipRead(iFd, ullOffset + ullAt, ulLen, vecBuf)) {
+            return -1;
+        }
+        if (ZipOtherSig(vecBuf, ZIP_LOCAL_SIG, 0, (size_t)-1)) {
+            return 1;
+        }
+        if (ullAt + ulLen >= ullLen) {
+            break;
+        }
+        ullAt += ulLen - 3;
+    }
+    return 0;
 }
 
 // A member's name as a log line may show it.
@@ -150,7 +194,8 @@ bool CustomUnderFixedName(const std::string &strName)
 
 std::string CustomListArchive(const char *pszFile, std::vector<CUSTOM_MEMBER_S> &vecMembers)
 {
-    UPDATE_FD_GUARD_S stFd{open(pszFile, O_RDONLY | O_CLOEXEC)};
+    // Neither a link nor a FIFO: what unzip reads is what is listed here.
+    UPDATE_FD_GUARD_S stFd{open(pszFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     struct stat stInfo;
     if (stFd.iFd < 0 || fstat(stFd.iFd, &stInfo) != 0) {
         return std::string("cannot be read: ") + std::strerror(errno);
@@ -185,6 +230,20 @@ std::string CustomListArchive(const char *pszFile, std::vector<CUSTOM_MEMBER_S> 
     if (ZipLe16(pucEnd + 4) != 0 || ZipLe16(pucEnd + 6) != 0 || ZipLe16(pucEnd + 8) != ulCount ||
         (uint64_t)ulCentralAt + ulCentralLen != ullEocdAt) {
         return "a central directory that does not end at its end record";
+    }
+    // From the central directory on, the end record's signature is its own.
+    // Members' data before it may hold others (a stored zip archive does):
+    // the tools, searching back from the end, meet this one first.
+    const size_t ulCentralInTail =
+        ulCentralAt > ullSize - ulTail ? (size_t)(ulCentralAt - (ullSize - ulTail)) : 0;
+    if (ZipOtherSig(vecBuf, ZIP_EOCD_SIG, ulCentralInTail, ulEocd)) {
+        return "more than one end of central directory";
+    }
+    // A zip64 locator in front of it would make some readers take another
+    // central directory.
+    if (ulEocd >= ZIP64_LOCATOR_LEN &&
+        ZipLe32(vecBuf.data() + ulEocd - ZIP64_LOCATOR_LEN) == ZIP64_LOCATOR_SIG) {
+        return "a zip64 end record";
     }
 
     std::vector<uint8_t> vecCentral;
@@ -230,6 +289,11 @@ std::string CustomListArchive(const char *pszFile, std::vector<CUSTOM_MEMBER_S> 
         if (ZipOtherName(p + ZIP_CENTRAL_LEN + ulNameLen, ulExtraLen, strName)) {
             return strShow + "has another name in its extra field";
         }
+        // Stored data of no listed size ends only where a reader that does not
+        // use the central directory finds a signature.
+        if (ulMethod == 0 && (ulFlags & ZIP_FLAG_DESCRIPTOR) != 0) {
+            return strShow + "is stored with its sizes after the data";
+        }
 
         // Its local header and data come next in the file.
         std::vector<uint8_t> vecLocal;
@@ -240,25 +304,49 @@ std::string CustomListArchive(const char *pszFile, std::vector<CUSTOM_MEMBER_S> 
         }
         const uint8_t *q = vecLocal.data();
         const uint32_t ulLocalFlags = ZipLe16(q + 6);
+        const uint32_t ulCrc = ZipLe32(p + 16);
+        const bool bDescriptor = (ulLocalFlags & ZIP_FLAG_DESCRIPTOR) != 0;
+        const std::string strDiffers = strShow + "has a local header that differs from its central entry";
         if (ZipLe32(q) != ZIP_LOCAL_SIG || ZipLe16(q + 26) != ulNameLen ||
             std::memcmp(q + ZIP_LOCAL_LEN, strName.data(), ulNameLen) != 0 ||
             ZipLe16(q + 8) != ulMethod || (ulLocalFlags & ZIP_FLAG_ENCRYPTED) != 0 ||
-            ((ulLocalFlags & ZIP_FLAG_DESCRIPTOR) != (ulFlags & ZIP_FLAG_DESCRIPTOR)) ||
-            ((ulLocalFlags & ZIP_FLAG_DESCRIPTOR) == 0 &&
-             (ZipLe32(q + 18) != ulPacked || ZipLe32(q + 22) != ulSize))) {
-            return strShow + "has a local header that differs from its central entry";
+            bDescriptor != ((ulFlags & ZIP_FLAG_DESCRIPTOR) != 0) ||
+            (!bDescriptor && (ZipLe32(q + 14) != ulCrc || ZipLe32(q + 18) != ulPacked ||
+                              ZipLe32(q + 22) != ulSize))) {
+            return strDiffers;
         }
-        ullLocalPos += (uint64_t)ZIP_LOCAL_LEN + ulNameLen + ZipLe16(q + 28) + ulPacked;
-        if ((ulLocalFlags & ZIP_FLAG_DESCRIPTOR) != 0) {
+        const uint64_t ullDataAt = ullLocalPos + ZIP_LOCAL_LEN + ulNameLen + ZipLe16(q + 28);
+        ullLocalPos = ullDataAt + ulPacked;
+        if (ullLocalPos > ulCentralAt) {
+            return strShow + "runs into the central directory";
+        }
+        if (bDescriptor) {
             // CRC and sizes after the data, with or without their signature.
-            std::vector<uint8_t> vecSig;
-            if (ullLocalPos + 12 > ulCentralAt || !ZipRead(stFd.iFd, ullLocalPos, 4, vecSig)) {
+            std::vector<uint8_t> vecDesc;
+            const size_t ulDescLen = (size_t)std::min<uint64_t>(16, ulCentralAt - ullLocalPos);
+            if (ulDescLen < 12 || !ZipRead(stFd.iFd, ullLocalPos, ulDescLen, vecDesc)) {
                 return strShow + "runs into the central directory";
             }
-            ullLocalPos += ZipLe32(vecSig.data()) == ZIP_DESCRIPTOR_SIG ? 16 : 12;
+            const bool bSig = vecDesc.size() == 16 && ZipLe32(vecDesc.data()) == ZIP_DESCRIPTOR_SIG;
+            const uint8_t *d = vecDesc.data() + (bSig ? 4 : 0);
+            if (ZipLe32(d) != ulCrc || ZipLe32(d + 4) != ulPacked || ZipLe32(d + 8) != ulSize) {
+                return strDiffers;
+            }
+            ullLocalPos += bSig ? 16 : 12;
         }
         if (ullLocalPos > ulCentralAt) {
             return strShow + "runs into the central directory";
+        }
+        // Stored data ends at its listed size for every reader; compressed
+        // data where its stream ends, which need not be there.
+        if (ulMethod != 0) {
+            const int iHolds = ZipHoldsLocalSig(stFd.iFd, ullDataAt, ulPacked);
+            if (iHolds < 0) {
+                return "cannot be read";
+            }
+            if (iHolds > 0) {
+                return strShow + "holds a local header in its data";
+            }
         }
         vecMembers.push_back({strName, ulSize, strName.back() == '/'});
         ullCentralPos += ullEntryLen;
@@ -359,26 +447,136 @@ std::string CustomCheckInflated(const char *pszFile, const std::vector<CUSTOM_ME
     return "";
 }
 
-// Of members of one name, the last counts. The unpacking tools write what
-// the data holds, whatever size the listing gives.
+namespace {
+
+// What unpacking should have left under one name below "/tmp".
+struct CUSTOM_WANT_S {
+    bool bDir;
+    bool bClash; // listed as a file and as a folder
+    uint32_t ulSize;
+    bool bSeen;
+};
+using CustomWantMap = std::map<std::string, CUSTOM_WANT_S>;
+
+// Deeper than this, a tree is not the archive's.
+#define CUSTOM_WALK_DEPTH 32
+
+void CustomWant(CustomWantMap &mapWant, const std::string &strName, bool bDir, uint32_t ulSize)
+{
+    auto [it, bNew] = mapWant.try_emplace(strName, CUSTOM_WANT_S{bDir, false, ulSize, false});
+    if (!bNew && it->second.bDir != bDir) {
+        it->second.bClash = true;
+    }
+}
+
+// Walks the folder iDirFd (named strDir below "/tmp", closed here) without
+// following a link: every entry must be wanted, as a folder or as a regular
+// file of its listed size and no other name. The set-user-id, set-group-id
+// and sticky bits are cleared.
+std::string CustomWalk(int iDirFd, const std::string &strDir, CustomWantMap &mapWant, int iDepth)
+{
+    DIR *pstDir = fdopendir(iDirFd);
+    if (pstDir == nullptr) {
+        close(iDirFd);
+        return ZipShowName(strDir) + " cannot be read";
+    }
+    std::unique_ptr<DIR, int (*)(DIR *)> pstGuard(pstDir, closedir);
+    if (iDepth > CUSTOM_WALK_DEPTH) {
+        return ZipShowName(strDir) + " lies too deep";
+    }
+    errno = 0;
+    for (struct dirent *pstEnt; (pstEnt = readdir(pstDir)) != nullptr; errno = 0) {
+        const char *pszName = pstEnt->d_name;
+        if (std::strcmp(pszName, ".") == 0 || std::strcmp(pszName, "..") == 0) {
+            continue;
+        }
+        const std::string strName = strDir + "/" + pszName;
+        const auto it = mapWant.find(strName);
+        if (it == mapWant.end()) {
+            return ZipShowName(strName) + " unpacked but not listed";
+        }
+        CUSTOM_WANT_S &stWant = it->second;
+        const std::string strOther = ZipShowName(strName) + " unpacked as other than listed";
+        struct stat stInfo;
+        if (stWant.bClash || fstatat(dirfd(pstDir), pszName, &stInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
+            (stWant.bDir ? !S_ISDIR(stInfo.st_mode) : !S_ISREG(stInfo.st_mode))) {
+            return strOther;
+        }
+        const int iFd = openat(dirfd(pstDir), pszName,
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                                   (stWant.bDir ? O_DIRECTORY : 0));
+        if (iFd < 0) {
+            return strOther;
+        }
+        UPDATE_FD_GUARD_S stFd{iFd};
+        if (fstat(iFd, &stInfo) != 0 ||
+            (stWant.bDir ? !S_ISDIR(stInfo.st_mode)
+                         : !S_ISREG(stInfo.st_mode) || stInfo.st_nlink != 1 ||
+                               (uint64_t)stInfo.st_size != stWant.ulSize)) {
+            return strOther;
+        }
+        if ((stInfo.st_mode & (S_ISUID | S_ISGID | S_ISVTX)) != 0 &&
+            fchmod(iFd, stInfo.st_mode & 0777) != 0) {
+            return ZipShowName(strName) + " keeps a set-id bit";
+        }
+        stWant.bSeen = true;
+        if (stWant.bDir) {
+            stFd.iFd = -1;
+            std::string strWhy = CustomWalk(iFd, strName, mapWant, iDepth + 1);
+            if (!strWhy.empty()) {
+                return strWhy;
+            }
+        }
+    }
+    if (errno != 0) {
+        return ZipShowName(strDir) + " cannot be read";
+    }
+    return "";
+}
+
+} // namespace
+
+// Of members of one name, the last counts; each folder above a member is
+// made too. The unpacking tools write what the data holds, whatever size the
+// listing gives, and a second listing that only they read could add entries.
 std::string CustomCheckUnpacked(const std::vector<CUSTOM_MEMBER_S> &vecMembers)
 {
+    const std::string strTop = CUSTOM_OEM_DIR + std::strlen(CUSTOM_UNPACK_DIR "/");
+    CustomWantMap mapWant;
     std::unordered_set<std::string> setLater;
     for (size_t i = vecMembers.size(); i-- > 0;) {
         const CUSTOM_MEMBER_S &stMember = vecMembers[i];
         if (!CustomIsUnpacked(stMember) || !setLater.insert(stMember.strName).second) {
             continue;
         }
-        std::string strPath = std::string(CUSTOM_UNPACK_DIR) + "/" + stMember.strName;
+        std::string strName = stMember.strName;
         if (stMember.bDir) {
-            strPath.pop_back(); // a trailing '/' would follow a link
+            strName.pop_back();
         }
-        struct stat stInfo;
-        if (lstat(strPath.c_str(), &stInfo) != 0 ||
-            (stMember.bDir ? !S_ISDIR(stInfo.st_mode)
-                           : !S_ISREG(stInfo.st_mode) ||
-                                 (uint64_t)stInfo.st_size != stMember.ulSize)) {
-            return ZipShowName(stMember.strName) + " unpacked as other than listed";
+        if (strName != strTop) {
+            CustomWant(mapWant, strName, stMember.bDir, stMember.ulSize);
+        }
+        for (size_t ulAt = strName.find('/', strTop.size() + 1); ulAt != std::string::npos;
+             ulAt = strName.find('/', ulAt + 1)) {
+            CustomWant(mapWant, strName.substr(0, ulAt), true, 0);
+        }
+    }
+    // The folder itself, not a link that "mkdir -p" would have taken.
+    struct stat stInfo;
+    const int iFd = open(CUSTOM_OEM_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (iFd < 0 || fstat(iFd, &stInfo) != 0 || !S_ISDIR(stInfo.st_mode)) {
+        if (iFd >= 0) {
+            close(iFd);
+        }
+        return ZipShowName(strTop) + " unpacked as other than a folder";
+    }
+    std::string strWhy = CustomWalk(iFd, strTop, mapWant, 1);
+    if (!strWhy.empty()) {
+        return strWhy;
+    }
+    for (const auto &[strName, stWant] : mapWant) {
+        if (!stWant.bSeen) {
+            return ZipShowName(strName) + " unpacked as other than listed";
         }
     }
     return "";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_io.h"
@@ -57,6 +58,25 @@ void CustomReplaceIdentity(char *pszLine)
         }
         return;
     }
+}
+
+// As fgets, but taking no more than ullLeft bytes in all.
+bool CustomReadPiece(FILE *pstFile, char *pszLine, size_t ulSize, uint64_t &ullLeft)
+{
+    size_t ulLen = 0;
+    while (ulLen + 1 < ulSize && ullLeft > 0) {
+        const int iChar = std::getc(pstFile);
+        if (iChar == EOF) {
+            break;
+        }
+        --ullLeft;
+        pszLine[ulLen++] = (char)iChar;
+        if (iChar == '\n') {
+            break;
+        }
+    }
+    pszLine[ulLen] = '\0';
+    return ulLen > 0;
 }
 
 // Loads the member pszName of "/tmp/oem" with "flash_tool w" on the file
@@ -165,11 +185,22 @@ int UPDATE_LoadManuInfo(const char *pszFile)
 
 int UPDATE_AdaptManuInfo(const char *pszSrc, const char *pszDst)
 {
-    StdioFile pstSrc(std::fopen(pszSrc, "r"));
+    // A regular file, not a link nor a device or FIFO: read no further than
+    // the size that it has when opened.
+    StdioFile pstSrc;
+    struct stat stInfo;
+    const int iSrcFd = open(pszSrc, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (iSrcFd >= 0 && fstat(iSrcFd, &stInfo) == 0 && S_ISREG(stInfo.st_mode)) {
+        pstSrc.reset(fdopen(iSrcFd, "r"));
+    }
+    if (!pstSrc && iSrcFd >= 0) {
+        close(iSrcFd);
+    }
     if (!pstSrc) {
         UPDATE_LOG_OUT("Read MaunInfoFile: %s failed\n", pszSrc);
         return -1;
     }
+    uint64_t ullLeft = (uint64_t)stInfo.st_size;
     char szWord[CUSTOM_CMD_LEN];
     char szCmd[CUSTOM_CMD_LEN];
     if (CustomWord(pszDst, szWord, sizeof(szWord)) == 0 &&
@@ -186,7 +217,7 @@ int UPDATE_AdaptManuInfo(const char *pszSrc, const char *pszDst)
     // Pieces of at most 511 characters: a longer line goes on as new pieces,
     // each looked at and written on its own.
     char szLine[CUSTOM_LINE_LEN];
-    while (std::fgets(szLine, sizeof(szLine), pstSrc.get()) != nullptr) {
+    while (CustomReadPiece(pstSrc.get(), szLine, sizeof(szLine), ullLeft)) {
         CustomReplaceIdentity(szLine);
         if (!UPDATE_WriteFull(iFd, (const uint8_t *)szLine, std::strlen(szLine))) {
             UPDATE_LOG_OUT("Write MaunInfoFile: %s failed\n", pszDst);

@@ -72,6 +72,7 @@ struct ZipMember {
     int64_t llListedSize = -1;    // the listed uncompressed size, if not the data's
     uint32_t ulMethod = 0;        // 8: deflated (the data is then no deflate stream)
     bool bHidden = false;         // in the file, left out of the central directory
+    std::string strPlain{};       // what deflated data inflates to, for its CRC
 };
 
 // One stored deflate block: a valid deflate stream that inflates to strData.
@@ -91,14 +92,15 @@ const uint32_t kFile = 0100644U << 16;
 const uint32_t kDir = 0040755U << 16;
 
 // A zip archive of the members, made on Unix (3) when one carries a mode.
-std::string MakeZip(const std::vector<ZipMember> &vecMembers)
+std::string MakeZip(const std::vector<ZipMember> &vecMembers, const std::string &strComment = "")
 {
     std::string strZip;
     std::string strCentral;
     uint32_t ulListed = 0;
     for (const ZipMember &stMember : vecMembers) {
-        const uint32_t ulCrc =
-            FUNC_Crc32(0, (const uint8_t *)stMember.strData.data(), stMember.strData.size());
+        const std::string &strPlain =
+            stMember.strPlain.empty() ? stMember.strData : stMember.strPlain;
+        const uint32_t ulCrc = FUNC_Crc32(0, (const uint8_t *)strPlain.data(), strPlain.size());
         const uint32_t ulPacked = (uint32_t)stMember.strData.size();
         const uint32_t ulSize =
             stMember.llListedSize >= 0 ? (uint32_t)stMember.llListedSize : ulPacked;
@@ -157,8 +159,57 @@ std::string MakeZip(const std::vector<ZipMember> &vecMembers)
     Put16(strZip, ulListed);
     Put32(strZip, (uint32_t)strCentral.size());
     Put32(strZip, ulCentralAt);
-    Put16(strZip, 0);
-    return strZip;
+    Put16(strZip, (uint32_t)strComment.size());
+    return strZip + strComment;
+}
+
+uint32_t Get32(const std::string &strIn, size_t ulAt)
+{
+    uint32_t ulValue = 0;
+    for (size_t i = 4; i-- > 0;) {
+        ulValue = (ulValue << 8) | (uint8_t)strIn[ulAt + i];
+    }
+    return ulValue;
+}
+
+// The archive of vecShown whose end record's comment holds the hidden
+// member's local header and data, a second central directory that lists
+// vecShown and the hidden member, a second end record and two bytes after
+// it: what unzip tools that take the last end record in the file unpack.
+std::string MakeTwoEnds(const std::vector<ZipMember> &vecShown, const ZipMember &stHidden)
+{
+    const std::string strShown = MakeZip(vecShown);
+    const size_t ulCentral = Get32(strShown, strShown.size() - 6);
+    const std::string strHidden = MakeZip({stHidden});
+    const size_t ulHiddenCentral = Get32(strHidden, strHidden.size() - 6);
+    std::string strComment = strHidden.substr(0, ulHiddenCentral);
+    const uint32_t ulCentral2At = (uint32_t)(strShown.size() + strComment.size());
+    std::string strCentral2 = strShown.substr(ulCentral, strShown.size() - 22 - ulCentral);
+    std::string strEntry =
+        strHidden.substr(ulHiddenCentral, strHidden.size() - 22 - ulHiddenCentral);
+    std::string strAt;
+    Put32(strAt, (uint32_t)strShown.size());
+    strEntry.replace(42, 4, strAt);
+    strCentral2 += strEntry;
+    strComment += strCentral2;
+    Put32(strComment, 0x06054b50);
+    Put16(strComment, 0);
+    Put16(strComment, 0);
+    Put16(strComment, (uint32_t)vecShown.size() + 1);
+    Put16(strComment, (uint32_t)vecShown.size() + 1);
+    Put32(strComment, (uint32_t)strCentral2.size());
+    Put32(strComment, ulCentral2At);
+    Put16(strComment, 0);
+    strComment += std::string(2, '\0');
+    return MakeZip(vecShown, strComment);
+}
+
+// The archive with the 32-bit value at ulAt replaced.
+std::string Patched(std::string strZip, size_t ulAt, uint32_t ulValue)
+{
+    std::string strValue;
+    Put32(strValue, ulValue);
+    return strZip.replace(ulAt, 4, strValue);
 }
 
 class CustomToolsTest : public ::testing::Test {
@@ -338,7 +389,7 @@ struct LoadCase {
     int iRet;                                                // -2: any non-zero
     std::vector<std::string> vecCalls;
     std::vector<std::string> vecLog;
-    bool bLinksLeft = false; // links to a file outside under the fixed names
+    std::vector<const char *> vecLinks{}; // links to a file outside, made beforehand
 };
 
 // Where a member that escaped "/tmp/oem" would land.
@@ -384,7 +435,12 @@ TEST_F(CustomToolsTest, LoadCustom)
           "UPDATE_LoadManuInfo file : /tmp/oem/manuinfo.txt.\n",
           "]loadtools /tmp/oem/manuinfoTmp.txt ManuInfo\n", "]loadtools /tmp/oem/cfginfo.txt CfgInfo\n",
           "]flash_tool w /tmp/bootlogo_non.gz\n", "]flash_tool w /tmp/res_compress.tar.gz\n"}},
-        {"links left under the fixed names", vecAll, "", {}, 0, vecAllCalls, {}, true},
+        {"links left under the fixed names", vecAll, "", {}, 0, vecAllCalls, {},
+         {"/tmp/res_compress.tar.gz"}},
+        // What lies in "/tmp/oem" beside the members is not the archive's.
+        {"an entry left in /tmp/oem", vecAll, "", {}, -1, {},
+         {"refuse /tmp/custom.zip: \"oem/manuinfoTmp.txt\" unpacked but not listed.\n", strFailed},
+         {"/tmp/oem/manuinfoTmp.txt"}},
         {"every member fails", vecAll, "",
          {{"loadtools", "ManuInfo"}, {"loadtools", "CfgInfo"}, {"flash_tool", "bootlogo_non.gz"},
           {"flash_tool", "res_compress.tar.gz"}},
@@ -399,8 +455,37 @@ TEST_F(CustomToolsTest, LoadCustom)
         {"only the resource archive", {stRes}, "", {}, 0,
          {"flash_tool w /tmp/res_compress.tar.gz"}, {}},
         {"modes, a folder, a descriptor, two of one name",
-         {{"oem/", "", kDir}, {"oem/cfginfo.txt", "first", kFile}, {"oem/cfginfo.txt", strCfg, kFile, 8}},
+         {{"oem/", "", kDir},
+          {"oem/cfginfo.txt", "first", kFile},
+          {"oem/cfginfo.txt", DeflateStored(strCfg), kFile, 8, "", (int64_t)strCfg.size(), 8, false,
+           strCfg}},
          "", {}, 0, vecCfgCall, {}},
+        // Unpacked without its set-id bits.
+        {"set-id bits", {{"oem/cfginfo.txt", strCfg, 0106755U << 16}}, "", {}, 0, vecCfgCall, {}},
+        // Unzip tools that take the last end record would unpack a link.
+        {"two end records", {}, MakeTwoEnds({stCfg}, {"oem/manuinfo.txt", "/dev/zero", kLink}), {},
+         -1, {}, {"refuse /tmp/custom.zip: more than one end of central directory.\n", strFailed}},
+        {"a local header that differs in its CRC", {}, Patched(MakeZip({stCfg}), 14, 0), {}, -1, {},
+         {"member 1 \"oem/cfginfo.txt\" has a local header that differs from its central entry"}},
+        {"a descriptor that differs in its size", {},
+         Patched(MakeZip({{"oem/cfginfo.txt", DeflateStored(strCfg), 0, 8, "", (int64_t)strCfg.size(),
+                           8, false, strCfg}}),
+                 30 + 15 + DeflateStored(strCfg).size() + 12, 1),
+         {}, -1, {}, {"has a local header that differs from its central entry"}},
+        {"stored with its sizes after the data", {{"oem/cfginfo.txt", strCfg, 0, 8}}, "", {}, -1, {},
+         {"member 1 \"oem/cfginfo.txt\" is stored with its sizes after the data"}},
+        // The deflate stream ends before its listed data, which holds a
+        // member that only the local headers show.
+        {"a local header inside compressed data",
+         {{"oem/cfginfo.txt", DeflateStored(strCfg) + MakeZip({{"oem/evil", "x"}}).substr(0, 39), 0, 0,
+           "", (int64_t)strCfg.size(), 8, false, strCfg}},
+         "", {}, -1, {}, {"member 1 \"oem/cfginfo.txt\" holds a local header in its data"}},
+        // A stored member may hold a zip archive of its own, end record and all.
+        {"a stored zip archive", {stCfg, {"oem/res.zip", MakeZip({{"a", "b"}})}}, "", {}, 0,
+         {"loadtools /tmp/oem/cfginfo.txt CfgInfo", "flash_tool w /tmp/res_compress.tar.gz"}, {}},
+        // Unpacked as "oem/cfginfo.txt", which the listing does not name.
+        {"a name that is not the path unpacked", {{"oem/./cfginfo.txt", strCfg}}, "", {}, -1, {},
+         {"\"oem/cfginfo.txt\" unpacked but not listed.\n", strFailed}},
         {"a link under oem/", {stCfg, {"oem/res.zip", kEscaped, kLink}}, "", {}, -1, {},
          {"refuse /tmp/custom.zip: member 2 \"oem/res.zip\" has a link or other file that is not a "
           "regular file.\n", strFailed}},
@@ -466,11 +551,9 @@ TEST_F(CustomToolsTest, LoadCustom)
         }
         // The component pass has just written the package's own boot logo.
         std::ofstream("/tmp/bootlogo_non.gz", std::ios::binary) << "logo of the package";
-        if (stCase.bLinksLeft) {
-            std::filesystem::create_directory("/tmp/oem");
-            for (const char *pszPath : {"/tmp/res_compress.tar.gz", "/tmp/oem/manuinfoTmp.txt"}) {
-                ASSERT_EQ(symlink(strVictim.c_str(), pszPath), 0) << pszPath;
-            }
+        std::filesystem::create_directory("/tmp/oem");
+        for (const char *pszPath : stCase.vecLinks) {
+            ASSERT_EQ(symlink(strVictim.c_str(), pszPath), 0) << pszPath;
         }
         size_t ulLogAt = m_stLog.Text().size();
 
@@ -490,6 +573,13 @@ TEST_F(CustomToolsTest, LoadCustom)
         EXPECT_EQ(CustomReadFile(strVictim), "outside");
         if (iRet == 0) {
             EXPECT_TRUE(std::filesystem::is_directory("/tmp/oem"));
+            for (const auto &stEntry : std::filesystem::recursive_directory_iterator("/tmp/oem")) {
+                const auto ePerms = stEntry.symlink_status().permissions();
+                EXPECT_EQ(ePerms & (std::filesystem::perms::set_uid | std::filesystem::perms::set_gid |
+                                    std::filesystem::perms::sticky_bit),
+                          std::filesystem::perms::none)
+                    << stEntry.path();
+            }
         } else {
             EXPECT_TRUE(!std::filesystem::exists("/tmp/oem") || std::filesystem::is_empty("/tmp/oem"));
             EXPECT_EQ(CustomReadFile("/tmp/bootlogo_non.gz"), "logo of the package");
