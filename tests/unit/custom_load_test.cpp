@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "env_crc32.h"
+#include "update_archive.h"
 #include "update_custom.h"
 #include "update_language.h"
 #include "custom_testutil.h"
@@ -368,17 +370,99 @@ TEST_F(CustomToolsTest, AdaptManuInfoReplacesIdentityLines)
 
 TEST_F(CustomToolsTest, AdaptManuInfoFailures)
 {
-    std::string strMissing = m_stScratch.Path("missing.txt");
+    // Only a regular file is read: not a link to one, nor a FIFO (whose open
+    // would wait for a writer) or a device that never ends.
+    m_stScratch.Write("real.txt", "MODEL:x\n");
+    ASSERT_EQ(symlink(m_stScratch.Path("real.txt").c_str(), m_stScratch.Path("link.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo(m_stScratch.Path("fifo").c_str(), 0644), 0);
     std::string strDst = m_stScratch.Path("adapted.txt");
-    EXPECT_EQ(UPDATE_AdaptManuInfo(strMissing.c_str(), strDst.c_str()), -1);
-    EXPECT_NE(m_stLog.Text().find("Read MaunInfoFile: " + strMissing + " failed\n"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(strDst));
+    for (const std::string &strSrc : {m_stScratch.Path("missing.txt"), m_stScratch.Path("link.txt"),
+                                      m_stScratch.Path("fifo"), std::string("/dev/zero"),
+                                      m_stScratch.Dir()}) {
+        SCOPED_TRACE(strSrc);
+        EXPECT_EQ(UPDATE_AdaptManuInfo(strSrc.c_str(), strDst.c_str()), -1);
+        EXPECT_NE(m_stLog.Text().find("Read MaunInfoFile: " + strSrc + " failed\n"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(strDst));
+    }
 
     m_stScratch.Write("manuinfo.txt", "MODEL:x\n");
     std::string strBadDst = m_stScratch.Path("no/dir/adapted.txt");
     EXPECT_EQ(UPDATE_AdaptManuInfo(m_stScratch.Path("manuinfo.txt").c_str(), strBadDst.c_str()), -1);
     EXPECT_NE(m_stLog.Text().find("Write MaunInfoFile: " + strBadDst + " failed\n"),
               std::string::npos);
+}
+
+// The tree that unpacking left in "/tmp/oem", against what the archive lists.
+TEST_F(CustomToolsTest, CheckUnpackedWalksTheTree)
+{
+    namespace fs = std::filesystem;
+    const auto File = [](const char *pszPath, const std::string &strData) {
+        std::ofstream(pszPath, std::ios::binary) << strData;
+    };
+    struct Case {
+        const char *pszName;
+        std::vector<CUSTOM_MEMBER_S> vecMembers;
+        void (*pfnMake)(); // what lies in "/tmp/oem" besides "a.txt" of 3 bytes
+        const char *pszWhy; // the end of the reason; nullptr: accepted
+    };
+    const CUSTOM_MEMBER_S stA = {"oem/a.txt", 3, false};
+    const Case astCases[] = {
+        {"as listed, folders made for a member", {{"oem/d/b", 0, false}, stA},
+         [] { fs::create_directory("/tmp/oem/d"); std::ofstream("/tmp/oem/d/b"); }, nullptr},
+        {"a listed folder", {{"oem/", 0, true}, {"oem/d/", 0, true}, stA},
+         [] { fs::create_directory("/tmp/oem/d"); }, nullptr},
+        {"the last of one name counts", {{"oem/a.txt", 9, false}, stA}, [] {}, nullptr},
+        {"a set-id file", {stA}, [] { chmod("/tmp/oem/a.txt", 06755); }, nullptr},
+        {"an extra file", {stA}, [] { std::ofstream("/tmp/oem/x"); },
+         "\"oem/x\" unpacked but not listed"},
+        {"an extra link", {stA}, [] { (void)symlink("/dev/zero", "/tmp/oem/z"); },
+         "\"oem/z\" unpacked but not listed"},
+        {"an extra entry in a folder", {{"oem/d/", 0, true}, stA},
+         [] { fs::create_directory("/tmp/oem/d"); (void)mkfifo("/tmp/oem/d/f", 0644); },
+         "\"oem/d/f\" unpacked but not listed"},
+        {"a link where a file is listed", {stA, {"oem/m", 9, false}},
+         [] { (void)symlink("/tmp/oem/a.txt", "/tmp/oem/m"); }, "\"oem/m\" unpacked as other than listed"},
+        {"a link where a folder is listed", {stA, {"oem/d/", 0, true}},
+         [] { (void)symlink("/tmp", "/tmp/oem/d"); }, "\"oem/d\" unpacked as other than listed"},
+        {"a FIFO where a file is listed", {stA, {"oem/m", 0, false}},
+         [] { (void)mkfifo("/tmp/oem/m", 0644); }, "\"oem/m\" unpacked as other than listed"},
+        {"a folder where a file is listed", {stA, {"oem/m", 0, false}},
+         [] { fs::create_directory("/tmp/oem/m"); }, "\"oem/m\" unpacked as other than listed"},
+        {"a file where a folder is listed", {stA, {"oem/m/", 0, true}}, [] { std::ofstream("/tmp/oem/m"); },
+         "\"oem/m\" unpacked as other than listed"},
+        {"a file and a folder of one name", {stA, {"oem/m", 0, false}, {"oem/m/n", 0, false}},
+         [] { fs::create_directory("/tmp/oem/m"); std::ofstream("/tmp/oem/m/n"); },
+         "\"oem/m\" unpacked as other than listed"},
+        {"another size", {{"oem/a.txt", 4, false}}, [] {}, "\"oem/a.txt\" unpacked as other than listed"},
+        {"a second name of a file", {stA, {"oem/h", 3, false}},
+         [] { (void)link("/tmp/oem/a.txt", "/tmp/oem/h"); }, "\" unpacked as other than listed"},
+        {"a listed file missing", {stA, {"oem/m", 0, false}}, [] {},
+         "\"oem/m\" unpacked as other than listed"},
+        {"the folder a link", {stA}, [] {
+             fs::rename("/tmp/oem", "/tmp/custom_top_member.txt");
+             (void)symlink("/tmp/custom_top_member.txt", "/tmp/oem");
+         },
+         "\"oem\" unpacked as other than a folder"},
+    };
+    for (const Case &stCase : astCases) {
+        SCOPED_TRACE(stCase.pszName);
+        ClearTmp();
+        fs::create_directory("/tmp/oem");
+        File("/tmp/oem/a.txt", "abc");
+        stCase.pfnMake();
+        const std::string strWhy = CustomCheckUnpacked(stCase.vecMembers);
+        if (stCase.pszWhy == nullptr) {
+            EXPECT_EQ(strWhy, "");
+            struct stat stInfo;
+            ASSERT_EQ(lstat("/tmp/oem/a.txt", &stInfo), 0);
+            EXPECT_EQ(stInfo.st_mode & 07000, 0U);
+        } else {
+            EXPECT_TRUE(strWhy.size() >= std::strlen(stCase.pszWhy) &&
+                        strWhy.compare(strWhy.size() - std::strlen(stCase.pszWhy),
+                                       std::string::npos, stCase.pszWhy) == 0)
+                << strWhy;
+        }
+    }
 }
 
 struct LoadCase {
