@@ -58,6 +58,31 @@ struct.pack_into("<I", data, local + 22, 1000)
 struct.pack_into("<I", data, central + 24, 1000)
 open(path, "wb").write(data)
 
+# one member shown by the end record whose comment reaches the end of the file;
+# that comment holds a link's local header, a second central directory with
+# the link and a second end record, which the unzip tools take
+def two_ends(case, target):
+    shown = make(case, lambda z: z.writestr("oem/cfginfo.txt", cfg))
+    data = bytearray(open(shown, "rb").read())
+    hidden = make(case + "-hidden", lambda z: link(z, "oem/manuinfo.txt", target))
+    extra = open(hidden, "rb").read()
+    os.remove(hidden)
+    central = struct.unpack_from("<I", data, len(data) - 6)[0]
+    hidden_central = struct.unpack_from("<I", extra, len(extra) - 6)[0]
+    comment = bytearray(extra[:hidden_central])
+    central2_at = len(data) + len(comment)
+    entry = bytearray(extra[hidden_central:len(extra) - 22])
+    struct.pack_into("<I", entry, 42, len(data))
+    central2 = data[central:len(data) - 22] + entry
+    comment += central2 + struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 2, 2, len(central2), central2_at, 0)
+    comment += b"\0\0"
+    struct.pack_into("<H", data, len(data) - 2, len(comment))
+    open(shown, "wb").write(data + comment)
+two_ends("two-ends-version", "/program/.version")
+two_ends("two-ends-zero", "/dev/zero")
+# unpacked as oem/manuinfo.txt, a name that the listing does not hold
+make("dot-name", lambda z: (z.writestr("oem/./manuinfo.txt", manu), z.writestr("oem/cfginfo.txt", cfg)))
+
 # the second member's deflate stream broken: unzip fails after the first
 path = make("damaged", lambda z: (z.writestr("oem/cfginfo.txt", cfg),
                                   z.writestr("oem/res.zip", os.urandom(3000))))
@@ -71,7 +96,8 @@ python3 - "$RIG_FILES/hostile-logo.gz" <<'PY'
 import gzip, sys
 open(sys.argv[1], "wb").write(gzip.compress(b"package logo " + bytes(range(256)) * 8))
 PY
-for c in link-top link-oem dotdot absolute clash oversized lying damaged leftover; do
+for c in link-top link-oem dotdot absolute clash oversized lying damaged leftover \
+	two-ends-version two-ends-zero dot-name; do
 	python3 "$RIG_TOOLS/mkpkg.py" -o "$RIG_FILES/hostile-$c.bin" \
 		--row kernel=random:20000 --row kernel_slave=random:5000 \
 		--row logo="$RIG_FILES/hostile-logo.gz" --row custom="$RIG_FILES/hostile-$c.zip" > /dev/null

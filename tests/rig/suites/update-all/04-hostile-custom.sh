@@ -2,7 +2,9 @@
 # "update -tftp 127.0.0.1 uImage -wait" of packages whose customization
 # archive tries to reach outside /tmp/oem (links at the top and under oem/,
 # "../" and absolute names), clashes with a file of the pass at the top level,
-# lists a member too large for /tmp, holds more than it lists or is damaged.
+# lists a member too large for /tmp, holds more than it lists or is damaged,
+# hides a link to the version file or to /dev/zero behind a second end
+# record that only unzip takes, or unpacks under a name that it does not list.
 # Only members under oem/ are unpacked, and only from an archive without such
 # a member: a refused archive loads nothing and leaves nothing in /tmp/oem.
 # Every run writes the kernel and ends with 0, nothing outside /tmp changes,
@@ -67,6 +69,13 @@ while read c why; do
 		check_grep "$c: failed unpacking" 'tar file /tmp/custom.zip failed\.' /tmp/.rig-log
 		check_grep "$c: and the pass goes on" 'load custom failed\.' /tmp/.rig-log
 	fi
+	case $c in two-ends-*)
+		# what the lister refuses is what unzip would unpack
+		mkdir /tmp/.rig-unzip
+		unzip -o -q $RIG_FILES/hostile-$c.zip -d /tmp/.rig-unzip </dev/null
+		check "$c: unzip takes the hidden link" [ -L /tmp/.rig-unzip/oem/manuinfo.txt ]
+		rm -rf /tmp/.rig-unzip ;;
+	esac
 done <<'EOF'
 link-top member 1 "res_compress.tar.gz" has a link or other file that is not a regular file
 link-oem member 1 "oem/cfginfo.txt" has a link
@@ -76,6 +85,9 @@ clash loaded
 oversized bytes to unpack and [0-9]* more to keep free, [0-9]* free in /tmp
 lying its members hold more data than the [0-9]* bytes that it lists
 damaged -
+two-ends-version more than one end of central directory
+two-ends-zero more than one end of central directory
+dot-name "oem/manuinfo.txt" unpacked but not listed
 EOF
 
 cp /tmp/.rig-version $V
