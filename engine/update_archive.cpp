@@ -99,17 +99,17 @@ int ZipHoldsLocalSig(int iFd, uint64_t ullOffset, uint64_t ullLen)
     std::vector<uint8_t> vecBuf;
     for (uint64_t ullAt = 0; ullAt < ullLen;) {
         // Chunks overlap by three bytes, so that no signature falls between two.
-        const size_t ulLen = (size_t)std::min<uint64_t>(ulChunk, ullLen - ullAt);
-        if (!ZipRead(iFd, ullOffset + ullAt, ulLen, vecBuf)) {
+        const size_t ulPart = (size_t)std::min<uint64_t>(ulChunk, ullLen - ullAt);
+        if (!ZipRead(iFd, ullOffset + ullAt, ulPart, vecBuf)) {
             return -1;
         }
         if (ZipOtherSig(vecBuf, ZIP_LOCAL_SIG, 0, (size_t)-1)) {
             return 1;
         }
-        if (ullAt + ulLen >= ullLen) {
+        if (ullAt + ulPart >= ullLen) {
             break;
         }
-        ullAt += ulLen - 3;
+        ullAt += ulPart - 3;
     }
     return 0;
 }

@@ -32,7 +32,8 @@ struct CUSTOM_MEMBER_S {
 // A word of plain characters, as the program's own paths are, stands as it
 // is on a command line; any other text is quoted.
 int CustomWord(const char *pszValue, char *pszOut, size_t ulSize);
-// The members of the archive; empty text, or why the archive is refused.
+// The members of the archive; empty text, or why the archive is refused (an
+// archive that an unzip tool could read otherwise among them).
 std::string CustomListArchive(const char *pszFile, std::vector<CUSTOM_MEMBER_S> &vecMembers);
 // True for a member that the unpacking takes (one under "oem/").
 bool CustomIsUnpacked(const CUSTOM_MEMBER_S &stMember);
@@ -42,5 +43,8 @@ std::string CustomCheckRoom(const std::vector<CUSTOM_MEMBER_S> &vecMembers);
 // Empty text when the members to unpack inflate to no more than the listing
 // gives, or why not.
 std::string CustomCheckInflated(const char *pszFile, const std::vector<CUSTOM_MEMBER_S> &vecMembers);
-// Empty text when what unpacking left is what the archive lists, or why not.
+// Empty text when what unpacking left in "/tmp/oem", walked without
+// following a link, is what the archive lists and nothing else: its folders
+// and its regular files of their listed sizes. Clears the set-user-id,
+// set-group-id and sticky bits of what it walks. Or why not.
 std::string CustomCheckUnpacked(const std::vector<CUSTOM_MEMBER_S> &vecMembers);
