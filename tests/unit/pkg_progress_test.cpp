@@ -133,7 +133,7 @@ TEST_F(PkgProgress, RunningStepHoldsTheStallCount)
     UPDATE_SetProgress(20);
     g_fnWorker = [](unsigned uiSleeps) {
         if (uiSleeps == 100) {
-            EXPECT_EQ(UPDATE_BeginStep(), 0);
+            EXPECT_EQ(UPDATE_BeginStep(g_ulStepBound), 0);
         } else if (uiSleeps == 2000) {
             UPDATE_EndStep();
         }
@@ -294,16 +294,16 @@ TEST_F(PkgProgress, StartThreadRunsDetached)
 // (It holds for the rest of the process: this test comes last.)
 TEST_F(PkgProgress, RunEndWaitsForTheRunningStep)
 {
-    ASSERT_EQ(UPDATE_BeginStep(), 0);
+    ASSERT_EQ(UPDATE_BeginStep(g_ulStepBound), 0);
     std::atomic<bool> bDecided{false};
     std::thread stRunEnd([&bDecided] {
-        UPDATE_EndSteps();
+        EXPECT_EQ(UPDATE_EndSteps(), 0);
         bDecided = true;
     });
     while (UPDATE_RunEnded() == 0) {
         usleep(1000);
     }
-    EXPECT_EQ(UPDATE_BeginStep(), -1);
+    EXPECT_EQ(UPDATE_BeginStep(g_ulStepBound), -1);
     usleep(100000);
     EXPECT_FALSE(bDecided);
     UPDATE_EndStep();
