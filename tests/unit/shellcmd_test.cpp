@@ -183,17 +183,23 @@ TEST(FuncBound, KillsTheProcessGroupAtTheBound)
     for (bool bShell : {false, true}) {
         SCOPED_TRACE(bShell ? "FUNC_System" : "FUNC_ExecWait");
         unlink(strPidFile.c_str());
+        // The command through the runner under test; what it printed.
+        auto fnRun = [bShell](const std::string &strCmd, std::string &strOut) {
+            testing::internal::CaptureStdout();
+            int iRet = 0;
+            if (bShell) {
+                iRet = FUNC_System(strCmd.c_str());
+            } else {
+                const char *apszArgv[] = {"/bin/sh", "-c", strCmd.c_str(), nullptr};
+                iRet = FUNC_ExecWait(const_cast<char *const *>(apszArgv));
+            }
+            strOut = testing::internal::GetCapturedStdout();
+            return iRet;
+        };
         CmdBound stBound(1000);
         const int64_t llStart = FUNC_NowMs();
-        testing::internal::CaptureStdout();
-        int iRet = 0;
-        if (bShell) {
-            iRet = FUNC_System(strHang.c_str());
-        } else {
-            const char *apszArgv[] = {"/bin/sh", "-c", strHang.c_str(), nullptr};
-            iRet = FUNC_ExecWait(const_cast<char *const *>(apszArgv));
-        }
-        const std::string strOut = testing::internal::GetCapturedStdout();
+        std::string strOut;
+        int iRet = fnRun(strHang, strOut);
         const int64_t llTook = FUNC_NowMs() - llStart;
         EXPECT_EQ(iRet, -1);
         EXPECT_GE(llTook, 900);
@@ -210,15 +216,8 @@ TEST(FuncBound, KillsTheProcessGroupAtTheBound)
 
         // The bound has passed: the next command is not run.
         const std::string strMark = std::string(szDir) + "/mark";
-        const std::string strTouch = "touch " + strMark;
-        testing::internal::CaptureStdout();
-        if (bShell) {
-            iRet = FUNC_System(strTouch.c_str());
-        } else {
-            const char *apszArgv[] = {"/bin/sh", "-c", strTouch.c_str(), nullptr};
-            iRet = FUNC_ExecWait(const_cast<char *const *>(apszArgv));
-        }
-        const std::string strRefused = testing::internal::GetCapturedStdout();
+        std::string strRefused;
+        iRet = fnRun("touch " + strMark, strRefused);
         EXPECT_EQ(iRet, -1);
         EXPECT_NE(strRefused.find("step bound of 1 seconds passed: "), std::string::npos);
         EXPECT_NE(strRefused.find(" not run\n"), std::string::npos) << strRefused;
