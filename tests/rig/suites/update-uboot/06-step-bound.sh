@@ -29,7 +29,8 @@ cp $RIG_FILES/hung.bin /srv/tftp/Program.bin
 rig_update -tftp 127.0.0.1 uImage -wait
 check_eq "hung child: exit status" 255 "$RIG_STATUS"
 check "hung child: it was started" test -s $RIG_STATE/hung-child
-check_log "hung child: killed at its bound and margin" "step bound of 40 seconds passed: chmod +x /tmp/busybox; .* killed with its process group$"
+check_grep "hung child: killed at its bound and margin" "^step bound of 40 seconds passed: chmod +x /tmp/busybox; .* killed with its process group$" $RIG_LAST_OUT
+check_grep "hung child: in the log too" "step bound of 40 seconds passed: chmod +x /tmp/busybox; .* killed with its process group$" /var/log/update.log
 check_grep "hung child: the launch fails" "^Launch update cmd (.*) failed$" $RIG_LAST_OUT
 check_grep "hung child: failure road" "^Update failed. System reboot soon...$" $RIG_LAST_OUT
 check "hung child: the child is gone" gone "$(cat $RIG_STATE/hung-child 2>/dev/null)"
