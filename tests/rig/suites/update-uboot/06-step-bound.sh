@@ -15,8 +15,9 @@ rig_hang_tool nandwrite 100000
 rig_update -tftp 127.0.0.1 uImage -wait
 rig_hang_tool nandwrite
 check_eq "hung nandwrite: exit status" 255 "$RIG_STATUS"
-check_log "hung nandwrite: killed at the bound" "step bound of 30 seconds passed: [^ ]*nandwrite (process [0-9]*) killed with its process group$"
-check_log "hung nandwrite: the kernel step fails" "update uImage failed\."
+check_grep "hung nandwrite: killed at the bound" "^step bound of 30 seconds passed: [^ ]*nandwrite (process [0-9]*) killed with its process group$" $RIG_LAST_OUT
+check_grep "hung nandwrite: in the log too" "step bound of 30 seconds passed: [^ ]*nandwrite (process [0-9]*) killed with its process group$" /var/log/update.log
+check_grep "hung nandwrite: the kernel step fails" "update uImage failed\." /var/log/update.log
 check_grep "hung nandwrite: failure road" "^Update failed. System reboot soon...$" $RIG_LAST_OUT
 check_eq "hung nandwrite: one try, no retry after the bound" 1 "$(grep -c " /dev/mtd4 " $RIG_STATE/calls/nandwrite)"
 pid=$(awk '$1 == "nandwrite" { print $2 }' $RIG_STATE/hang.log | tail -n 1)
