@@ -177,7 +177,7 @@ int UPDATE_Main(int argc, char **argv)
     bool bWorkerEnded = true;
     if (pstParam->usDebug != 1) {
         // From here the worker starts no write; one that runs is let finish.
-        UPDATE_EndSteps();
+        (void)UPDATE_EndSteps();
         bWorkerEnded = UPDATE_WaitWorkerEnd(iRet == 0 ? UPDATE_WORKER_WAIT_DONE
                                                       : UPDATE_WORKER_WAIT_FAILED) == 0;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,7 +99,9 @@ static int UPDATE_HandOver(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink,
         pstLink->bRename = 1;
     }
     UPDATE_SetProgress(20);
-    UPDATE_STEP_GUARD_S stStep;
+    // The updater bounds its own steps; it is given its bound and a margin
+    // for its failure road.
+    UPDATE_STEP_GUARD_S stStep(g_ulStepBound + g_ulStepMargin);
     if (stStep.iRet != 0) {
         UPDATE_LOG_OUT("run ended: the package's updater not started.\n");
         return -1;
@@ -272,7 +275,16 @@ static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
     if (UPDATE_CheckPass(pstItem, false) != 0) {
         return -1;
     }
-    UPDATE_LoadLanguageCfg();
+    {
+        // loadtools writes the recorder's configuration: a step that the run
+        // end waits for.
+        UPDATE_STEP_GUARD_S stStep;
+        if (stStep.iRet != 0) {
+            UPDATE_LOG_OUT("run ended: language configuration not loaded.\n");
+            return -1;
+        }
+        UPDATE_LoadLanguageCfg();
+    }
     int iRet = UPDATE_ProvideBusybox();
     if (iRet != 0) {
         return iRet;
@@ -339,6 +351,16 @@ int UPDATE_UpdateItem(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink)
     const UPDATE_FILE_STRUCT_S stUpdater = UPDATE_GetFileRow(
         pstItem->pstFileStruct, g_pstBoardInfo->astDev[BOARD_SLOT_PROGRAM].ulFileIndex + 4);
     const bool bHandOver = (pstItem->ulType & UPDATE_TYPE_UPDATE) != 0 && stUpdater.FileLength != 0;
+
+    // A package gone since the fetch (removed by a child) is missing, with
+    // the fetch's status for a package it cannot open, not a CRC failure.
+    const int iFd = open(pstItem->pszBinFile, O_RDONLY | O_CLOEXEC);
+    if (iFd < 0) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG_OUT("cannot open %s (error %s)\n", pstItem->pszBinFile, pszErr);
+        return -1;
+    }
+    close(iFd);
 
     // Forced or not: forcing skips only the version comparison.
     if (UPDATE_CheckFileCrc(pstItem->ulCrcSum, pstItem->pszBinFile) != 0) {

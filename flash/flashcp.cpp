@@ -29,9 +29,9 @@ struct FreeDeleter {
 };
 using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
-// Unsigned number as strtoul reads it (0x hex, leading 0 octal, text without
-// a number is 0); a value that does not fit in 32 bits or carries a sign is
-// refused instead of wrapping.
+// Unsigned number as strtoul reads it (a leading "+", 0x hex, leading 0
+// octal, text without a number is 0); a value that does not fit in 32 bits
+// or is negative is refused instead of wrapping.
 uint32_t FLASHCP_ParseNumber(const char *pszText)
 {
     const char *p = pszText;
@@ -40,7 +40,7 @@ uint32_t FLASHCP_ParseNumber(const char *pszText)
     }
     errno = 0;
     unsigned long long ullValue = std::strtoull(p, nullptr, 0);
-    if (*p == '-' || *p == '+' || errno == ERANGE || ullValue > UINT32_MAX) {
+    if (*p == '-' || errno == ERANGE || ullValue > UINT32_MAX) {
         std::fprintf(stderr, "update: number out of range: %s\n", pszText);
         std::exit(1);
     }

@@ -263,7 +263,8 @@ int UPDATE_RunWithRetry(const char *pszCmd, bool bNor, uint32_t ulPauseSec)
         } else {
             UPDATE_LOG_OUT("NAND flash write failed[%d].\n", iTry);
         }
-        if (iTry == UPDATE_WRITE_TRIES - 1) {
+        // Past the step's bound no further try starts.
+        if (iTry == UPDATE_WRITE_TRIES - 1 || FUNC_CmdBoundPassed() == 1) {
             UPDATE_LOG_OUT("%s", bNor ? "NOR flash write final failed."
                                       : "NAND flash write final failed.");
             return -1;

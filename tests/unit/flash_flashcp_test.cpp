@@ -70,6 +70,8 @@ TEST_F(FlashcpTest, CopiesRegionsAcrossBlockBoundaries)
          5 * BLOCK, "\rErasing block: 3/3 (100%) \n"},
         {"length 0 is the rest of the file", {"-l", "0", "-o", "0"}, 0, 3 * BLOCK, 0,
          "\rErasing block: 3/3 (100%) \n"},
+        {"a leading plus, also before a hex prefix", {"-g", "+16", "-l", "+65537", "-o", "+0x20000"},
+         16, BLOCK + 1, 2 * BLOCK, "\rErasing block: 2/2 (100%) \n"},
     };
     for (const COPY_CASE_S &c : astCases) {
         SCOPED_TRACE(c.pszName);

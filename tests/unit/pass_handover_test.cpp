@@ -15,6 +15,8 @@
 
 #include "found_testutil.h"
 #include "update_handover.h"
+#include "update_pass.h"
+#include "update_shared.h"
 #include "update_log.h"
 #include "update_types.h"
 
@@ -438,6 +440,37 @@ TEST_F(PassHardLink, MissingPackage)
     EXPECT_EQ(UPDATE_CreateHardLink(&m_stLink), -1);
     EXPECT_NE(GetCapturedStdout().find("error No such file or directory"), std::string::npos);
     EXPECT_NE(access(m_stLink.szLink, F_OK), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A package gone before a pass (a child removed it) is reported missing with
+// the fetch's status for a package it cannot open, not as a CRC failure.
+TEST(PassPackage, MissingPackageIsNotACrcFailure)
+{
+    BOARD_INFO_S stBoard{};
+    BOARD_INFO_S *pstSaved = g_pstBoardInfo;
+    g_pstBoardInfo = &stBoard;
+    UPDATE_PARAM_S stParam{};
+    char szPath[] = "/nonexistent-update-test/Program.bin";
+    UPDATE_ITEM_S stItem{};
+    stItem.pstParam = &stParam;
+    stItem.ulType = UPDATE_TYPE_UIMAGE | UPDATE_TYPE_UPDATE;
+    stItem.pszFileName = "All.bin";
+    stItem.pszBinFile = szPath;
+    HARD_LINK_INFO_S stLink{};
+    CaptureStdout();
+    const int iRet = UPDATE_UpdateItem(&stItem, &stLink);
+    const std::string strOut = GetCapturedStdout();
+    g_pstBoardInfo = pstSaved;
+    EXPECT_EQ(iRet, -1);
+    EXPECT_NE(strOut.find("cannot open /nonexistent-update-test/Program.bin (error No such file"),
+              std::string::npos)
+        << strOut;
+    EXPECT_EQ(strOut.find("crc failed"), std::string::npos) << strOut;
+    EXPECT_EQ(stLink.bRename, 0);
 }
 
 } // namespace

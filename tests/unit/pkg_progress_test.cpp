@@ -126,6 +126,40 @@ TEST_F(PkgProgress, WatchFollowsTheProgressFile)
     EXPECT_EQ(g_uiSleeps, 602u); // poll 1 takes the record's 20 as its maximum
 }
 
+// Only a new maximum of the file's percent counts: a child's percent that
+// falls back, the failure mark 101 and text that is no percent do not.
+TEST_F(PkgProgress, FileFallingBackIsNoProgress)
+{
+    struct FileCase {
+        const char *pszName;
+        std::vector<const char *> vecTexts; // written after sleeps 100, 200, ...
+        unsigned uiSleeps;
+    };
+    const FileCase astCases[] = {
+        {"rising: each restarts the count", {"60", "65", "70"}, 300 + 601},
+        {"falls back: no restart", {"80", "40", "60"}, 100 + 601},
+        {"back to the record's 20 after a child", {"85", "20", "85"}, 100 + 601},
+        {"the failure mark is no progress", {"30", "101"}, 100 + 601},
+        {"no percent", {"30", "abc", "", "1000"}, 100 + 601},
+    };
+    for (const FileCase &stCase : astCases) {
+        SCOPED_TRACE(stCase.pszName);
+        std::memset(&g_stUpdateProgress, 0, sizeof(g_stUpdateProgress));
+        g_uiSleeps = 0;
+        UPDATE_SetProgress(20);
+        const std::vector<const char *> vecTexts = stCase.vecTexts;
+        g_fnWorker = [&vecTexts](unsigned uiSleeps) {
+            if (uiSleeps % 100 == 0 && uiSleeps / 100 <= vecTexts.size()) {
+                const std::string strText = vecTexts[uiSleeps / 100 - 1];
+                PkgWriteFile(UPDATE_RATE_FILE, std::vector<uint8_t>(strText.begin(), strText.end()));
+            }
+        };
+        EXPECT_EQ(UPDATE_WatchProgress(), -5);
+        EXPECT_EQ(g_uiSleeps, stCase.uiSleeps + 1);
+        g_fnWorker = nullptr;
+    }
+}
+
 // A write or a handed-over updater may run long without progress: its
 // polls are not counted as stalled, those before and after it are.
 TEST_F(PkgProgress, RunningStepHoldsTheStallCount)
@@ -133,7 +167,7 @@ TEST_F(PkgProgress, RunningStepHoldsTheStallCount)
     UPDATE_SetProgress(20);
     g_fnWorker = [](unsigned uiSleeps) {
         if (uiSleeps == 100) {
-            EXPECT_EQ(UPDATE_BeginStep(), 0);
+            EXPECT_EQ(UPDATE_BeginStep(g_ulStepBound), 0);
         } else if (uiSleeps == 2000) {
             UPDATE_EndStep();
         }
@@ -294,16 +328,16 @@ TEST_F(PkgProgress, StartThreadRunsDetached)
 // (It holds for the rest of the process: this test comes last.)
 TEST_F(PkgProgress, RunEndWaitsForTheRunningStep)
 {
-    ASSERT_EQ(UPDATE_BeginStep(), 0);
+    ASSERT_EQ(UPDATE_BeginStep(g_ulStepBound), 0);
     std::atomic<bool> bDecided{false};
     std::thread stRunEnd([&bDecided] {
-        UPDATE_EndSteps();
+        EXPECT_EQ(UPDATE_EndSteps(), 0);
         bDecided = true;
     });
     while (UPDATE_RunEnded() == 0) {
         usleep(1000);
     }
-    EXPECT_EQ(UPDATE_BeginStep(), -1);
+    EXPECT_EQ(UPDATE_BeginStep(g_ulStepBound), -1);
     usleep(100000);
     EXPECT_FALSE(bDecided);
     UPDATE_EndStep();

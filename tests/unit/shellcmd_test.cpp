@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,92 @@ TEST(FuncExecWait, InterruptedWaitGoesOnUntilTheChildEnds)
 
     EXPECT_EQ(iRet, 5);
     EXPECT_EQ(strOut, "");
+}
+
+// The calling thread's command bound for a scope.
+struct CmdBound {
+    explicit CmdBound(int64_t llMs) { FUNC_SetCmdBound(FUNC_NowMs() + llMs, (uint32_t)(llMs / 1000)); }
+    ~CmdBound() { FUNC_SetCmdBound(0, 0); }
+};
+
+// 1 while the process runs (a zombie has ended).
+bool Runs(int iPid)
+{
+    std::ifstream stIn("/proc/" + std::to_string(iPid) + "/stat");
+    std::string strStat((std::istreambuf_iterator<char>(stIn)), {});
+    const size_t ulEnd = strStat.rfind(')');
+    return ulEnd != std::string::npos && ulEnd + 2 < strStat.size() && strStat[ulEnd + 2] != 'Z';
+}
+
+// Within the bound a command's result is reduced as without one.
+TEST(FuncBound, ResultsWithinTheBound)
+{
+    CmdBound stBound(30000);
+    const SystemCase astCases[] = {
+        {"exit 3", 3}, {"true", 0}, {"no_such_command_for_the_update_test 2>/dev/null", 127},
+        {"kill -9 $$", -1},
+    };
+    for (const SystemCase &stCase : astCases) {
+        EXPECT_EQ(FUNC_System(stCase.pszCmd), stCase.iResult) << stCase.pszCmd;
+        std::string strOut;
+        const int iExec = ExecWait({"/bin/sh", "-c", stCase.pszCmd}, strOut);
+        EXPECT_EQ(iExec, stCase.iResult) << stCase.pszCmd;
+    }
+}
+
+// At the bound the command's process group is killed, the child it started
+// included; the result is -1 and a line says so. Past it nothing starts.
+TEST(FuncBound, KillsTheProcessGroupAtTheBound)
+{
+    char szDir[] = "/tmp/shellcmd_bound_XXXXXX";
+    ASSERT_NE(mkdtemp(szDir), nullptr);
+    const std::string strPidFile = std::string(szDir) + "/pid";
+    const std::string strHang = "sleep 100 & echo $! > " + strPidFile + "; wait";
+    for (bool bShell : {false, true}) {
+        SCOPED_TRACE(bShell ? "FUNC_System" : "FUNC_ExecWait");
+        unlink(strPidFile.c_str());
+        // The command through the runner under test; what it printed.
+        auto fnRun = [bShell](const std::string &strCmd, std::string &strOut) {
+            testing::internal::CaptureStdout();
+            int iRet = 0;
+            if (bShell) {
+                iRet = FUNC_System(strCmd.c_str());
+            } else {
+                const char *apszArgv[] = {"/bin/sh", "-c", strCmd.c_str(), nullptr};
+                iRet = FUNC_ExecWait(const_cast<char *const *>(apszArgv));
+            }
+            strOut = testing::internal::GetCapturedStdout();
+            return iRet;
+        };
+        CmdBound stBound(1000);
+        const int64_t llStart = FUNC_NowMs();
+        std::string strOut;
+        int iRet = fnRun(strHang, strOut);
+        const int64_t llTook = FUNC_NowMs() - llStart;
+        EXPECT_EQ(iRet, -1);
+        EXPECT_GE(llTook, 900);
+        EXPECT_LT(llTook, 5000);
+        EXPECT_NE(strOut.find("step bound of 1 seconds passed: "), std::string::npos) << strOut;
+        EXPECT_NE(strOut.find("killed with its process group\n"), std::string::npos) << strOut;
+        int iSleep = 0;
+        std::ifstream(strPidFile) >> iSleep;
+        ASSERT_GT(iSleep, 0);
+        for (int i = 0; i < 100 && Runs(iSleep); ++i) {
+            usleep(10000);
+        }
+        EXPECT_FALSE(Runs(iSleep)) << "the shell's child survived the kill";
+
+        // The bound has passed: the next command is not run.
+        const std::string strMark = std::string(szDir) + "/mark";
+        std::string strRefused;
+        iRet = fnRun("touch " + strMark, strRefused);
+        EXPECT_EQ(iRet, -1);
+        EXPECT_NE(strRefused.find("step bound of 1 seconds passed: "), std::string::npos);
+        EXPECT_NE(strRefused.find(" not run\n"), std::string::npos) << strRefused;
+        EXPECT_NE(access(strMark.c_str(), F_OK), 0);
+    }
+    unlink(strPidFile.c_str());
+    rmdir(szDir);
 }
 
 // The shell's view of a quoted word: what printf %s receives.

@@ -151,6 +151,12 @@ rig_rmc() { cat /proc/rmc/test 2>/dev/null; }			# bytes written there
 pkg_row() { od -An -tu4 -j $((2052 + $2 * 144 + 128)) -N 8 "$1" | awk '{print $1, $2}'; }
 # make the next COUNT calls of TOOL fail with STATUS (COUNT -1: every call)
 rig_fail_tool() { mkdir -p "$RIG_STATE/fail"; echo "$2 ${3:-1}" > "$RIG_STATE/fail/$1"; }
+# make every call of TOOL sleep SECONDS after it is recorded (rig_hang_tool
+# TOOL with no SECONDS: calls return at once again)
+rig_hang_tool() {
+	if [ -n "$2" ]; then mkdir -p "$RIG_STATE/hang"; echo "$2" > "$RIG_STATE/hang/$1"
+	else rm -f "$RIG_STATE/hang/$1"; fi
+}
 # forget the records of the runs so far: signals, tool calls, rmc and NVRAM
 rig_clear_records() {
 	rm -rf "$RIG_STATE/signals" "$RIG_STATE/calls" "$RIG_STATE/calls.log"

@@ -76,6 +76,28 @@ void rig_record_call(const char *tool, int argc, char **argv)
 	append_line(RIG_STATE "/calls.log", tool, argc, argv);
 	snprintf(path, sizeof(path), RIG_STATE "/calls/%s", tool);
 	append_line(path, tool, argc, argv);
+	rig_injected_delay(tool);
+}
+
+void rig_injected_delay(const char *tool)
+{
+	char path[256];
+	FILE *f;
+	unsigned long secs = 0;
+
+	snprintf(path, sizeof(path), RIG_STATE "/hang/%s", tool);
+	f = fopen(path, "r");
+	if (!f)
+		return;
+	if (fscanf(f, "%lu", &secs) != 1)
+		secs = 0;
+	fclose(f);
+	rig_log(RIG_STATE "/hang.log", "%s %d hangs %lu s\n", tool, (int)getpid(), secs);
+	while (secs > 0) {
+		unsigned n = secs > 3600 ? 3600 : (unsigned)secs;
+
+		secs -= n - sleep(n);
+	}
 }
 
 int rig_record_exit(const char *tool, int status, const char *extra)

@@ -17,6 +17,11 @@ int rig_record_exit(const char *tool, int status, const char *extra);
  * -1 fails every call, otherwise COUNT is decremented.  Returns the status to
  * fail with, or 0 when this call runs normally. */
 int rig_injected_failure(const char *tool);
+/* Injected delay, run by rig_record_call: RIG_STATE/hang/<tool> holds the
+ * seconds every call sleeps after it is recorded (a tool that never returns
+ * within a scenario); each such call appends "TOOL PID hangs N s" to
+ * RIG_STATE/hang.log. */
+void rig_injected_delay(const char *tool);
 /* Sequence number of this tool's call (1, 2, ...). */
 int rig_call_seq(const char *tool);
 

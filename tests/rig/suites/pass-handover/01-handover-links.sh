@@ -34,3 +34,19 @@ check_eq "the old file is kept" "older file $ino" "$(cat /tmp/lnuImage.bin) $(st
 check_eq "nothing linked or moved onto the package" 0 \
 	"$(grep -c -e 'Program\.bin' -e 'lnuImage\.bin' $PASS_TRACE 2>&1)"
 check_grep "the child ran" "^args: update -local /tmp/ uImage -w -loop$" $RIG_STATE/pass-child.1
+
+# With that old file in place for the first of two passes, the first child
+# removes the package and nothing puts it back: the second pass finds it
+# missing and says so, with the status of a package that cannot be opened
+# (-1), not a CRC failure (252); the run fails and reboots.
+rig_clear_records
+rm -f $RIG_STATE/pass-child.*
+echo "older file" > /tmp/lnuImage.bin
+cp $RIG_FILES/script.bin /srv/tftp/Program.bin
+rig_update -tftp 127.0.0.1 uImage program -wait
+rm -f /tmp/lnuImage.bin
+check_eq "package gone: exit status" 255 "$RIG_STATUS"
+check_eq "package gone: one child" 1 "$(cat $RIG_STATE/pass-child.n)"
+check_grep "package gone: reported missing" "^cannot open /tmp/Program.bin (error No such file or directory)$" $RIG_LAST_OUT
+check_nogrep "package gone: no CRC failure" "crc failed" $RIG_LAST_OUT
+check_reboot "package gone"

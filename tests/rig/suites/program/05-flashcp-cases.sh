@@ -1,5 +1,6 @@
 # needs: update
-# flashcp: how many blocks an erase covers, hexadecimal numbers, the usage
+# flashcp: how many blocks an erase covers, hexadecimal numbers and a
+# leading plus, the usage
 # and the refusals.
 rig_need_update
 NOR=$(mtd_by_name rig-nor)
@@ -25,6 +26,11 @@ rigbox mtd erase $NOR 0 $((4 * E))
 rig_update flashcp -g 0x10 -l 0x100 -o 0x10000 /tmp/img $NOR
 check_eq "hex numbers: exit status" 0 "$RIG_STATUS"
 check_eq "hex numbers: 256 bytes from 16 at 65536" "$(file_range /tmp/img 16 256 | od -An -tx1 -v | tr -d ' \n')" \
+	"$(flash_hex $NOR 65536 256)"
+rigbox mtd erase $NOR 0 $((4 * E))
+rig_update flashcp -g +0x10 -l +256 -o +65536 /tmp/img $NOR
+check_eq "a leading plus: exit status" 0 "$RIG_STATUS"
+check_eq "a leading plus: 256 bytes from 16 at 65536" "$(file_range /tmp/img 16 256 | od -An -tx1 -v | tr -d ' \n')" \
 	"$(flash_hex $NOR 65536 256)"
 rig_update flashcp -l 16 -o 0x400 /tmp/img $NOR
 check_eq "an unaligned flash offset fails" 1 "$RIG_STATUS"
