@@ -127,6 +127,23 @@ int UPDATE_CheckTools(const char *pszBusybox, const char *pszTool)
     return 0;
 }
 
+// No locked block in the range of the open device (iFd < 0: its open
+// failed, errno kept); pszWhat: what a locked block would refuse.
+int UPDATE_CheckUnlocked(int iFd, const char *pszDev, uint32_t ulStart, uint32_t ulLength,
+                         uint32_t ulEraseSize, const char *pszWhat)
+{
+    uint32_t ulLockedAt = 0;
+    const int iLocked =
+        iFd < 0 ? -1 : FLASH_FindLocked(iFd, ulStart, ulLength, ulEraseSize, &ulLockedAt);
+    if (iLocked == 0) {
+        return 0;
+    }
+    const char *pszErr = iLocked < 0 ? std::strerror(errno) : "locked";
+    UPDATE_LOG_OUT("Flash write refused: block at 0x%x of %s cannot be %s (%s)\n", ulLockedAt,
+                   pszDev, pszWhat, pszErr);
+    return -1;
+}
+
 // What flash_eraseall refuses, asked before it runs, with nothing erased: a
 // character device that answers MEMGETINFO with an erase size; on a NAND
 // device (type 4) a driver that answers the bad-block query; no failing
@@ -174,17 +191,10 @@ int UPDATE_CheckEraseAll(const char *pszDev, bool bLocks, struct mtd_info_user *
         }
         *pulBad += iRet > 0 ? 1 : 0;
     }
-    uint32_t ulLockedAt = 0;
-    const int iLocked = bLocks ? FLASH_FindLocked(stFd.iFd, 0, pstMtd->size, pstMtd->erasesize,
-                                                  &ulLockedAt)
-                               : 0;
-    if (iLocked != 0) {
-        const char *pszErr = iLocked < 0 ? std::strerror(errno) : "locked";
-        UPDATE_LOG_OUT("Flash write refused: block at 0x%x of %s cannot be erased (%s)\n",
-                       ulLockedAt, pszDev, pszErr);
-        return -1;
+    if (!bLocks) {
+        return 0;
     }
-    return 0;
+    return UPDATE_CheckUnlocked(stFd.iFd, pszDev, 0, pstMtd->size, pstMtd->erasesize, "erased");
 }
 
 // A NAND partition holds its size less its bad blocks, and is erased first.
@@ -277,18 +287,8 @@ int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOf
     // The copy refuses a locked block; asked here too, so that nothing that
     // comes before the write (the boot environment) is done for a refused one.
     UPDATE_FD_GUARD_S stTarget(open(pszTarget, O_RDONLY | O_CLOEXEC));
-    uint32_t ulLockedAt = 0;
-    const int iLocked = stTarget.iFd < 0 ? -1
-                                         : FLASH_FindLocked(stTarget.iFd, ulFlashOffset,
-                                                            ulFileLength, stMtd.erasesize,
-                                                            &ulLockedAt);
-    if (iLocked != 0) {
-        const char *pszErr = iLocked < 0 ? std::strerror(errno) : "locked";
-        UPDATE_LOG_OUT("Flash write refused: block at 0x%x of %s cannot be written (%s)\n",
-                       ulLockedAt, pszTarget, pszErr);
-        return -1;
-    }
-    return 0;
+    return UPDATE_CheckUnlocked(stTarget.iFd, pszTarget, ulFlashOffset, ulFileLength,
+                                stMtd.erasesize, "written");
 }
 
 // A role without a device (or no file) is refused before anything is touched.

@@ -101,6 +101,24 @@ const PassCase s_astPassCases[] = {
      {{UPDATE_TYPE_UIMAGE, "uImage.bin"}}, 0},
 };
 
+// The run's records, as the worker lays them out for the passes.
+struct PassRun {
+    UPDATE_PARAM_S stParam{};
+    char szBin[17] = "/tmp/Program.bin";
+    UPDATE_FILE_TABLE_S stTable{};
+    UPDATE_ITEM_S stItem{};
+    explicit PassRun(uint16_t usRequest)
+    {
+        stParam.usUpdateType = usRequest;
+        stItem.pstParam = &stParam;
+        stItem.pszBinFile = szBin;
+        stItem.pstFileStruct = &stTable;
+        s_pstExpectedItem = &stItem;
+    }
+    PassRun(const PassRun &) = delete;
+    PassRun &operator=(const PassRun &) = delete;
+};
+
 void PrintTo(const PassCase &stCase, std::ostream *pstOut) { *pstOut << stCase.pszName; }
 
 class RunPassesTest : public ::testing::TestWithParam<PassCase> {
@@ -128,16 +146,9 @@ protected:
 
 TEST_P(RunPassesTest, RunsThePassesInOrder)
 {
-    UPDATE_PARAM_S stParam{};
-    stParam.usUpdateType = GetParam().usRequest;
-    char szBin[] = "/tmp/Program.bin";
-    UPDATE_FILE_TABLE_S stTable{};
-    UPDATE_ITEM_S stItem{};
-    stItem.pstParam = &stParam;
-    stItem.pszBinFile = szBin;
-    stItem.pstFileStruct = &stTable;
+    PassRun stRun(GetParam().usRequest);
+    UPDATE_ITEM_S &stItem = stRun.stItem;
     stItem.ulCrcSum = 0x12345678;
-    s_pstExpectedItem = &stItem;
 
     RunStdoutCapture stOut;
     const int iRet = UPDATE_UpdateAllComponentsWith(&stItem, RecordCheck, RecordPass);
@@ -153,11 +164,11 @@ TEST_P(RunPassesTest, RunsThePassesInOrder)
         EXPECT_EQ(s_vecChecked, s_vecSeen);
     }
     // The fields that are not the pass's own pass through unchanged.
-    EXPECT_EQ(stItem.pstParam, &stParam);
-    EXPECT_EQ(stItem.pszBinFile, szBin);
-    EXPECT_EQ(stItem.pstFileStruct, &stTable);
+    EXPECT_EQ(stItem.pstParam, &stRun.stParam);
+    EXPECT_EQ(stItem.pszBinFile, stRun.szBin);
+    EXPECT_EQ(stItem.pstFileStruct, &stRun.stTable);
     EXPECT_EQ(stItem.ulCrcSum, 0x12345678u);
-    EXPECT_EQ(stParam.usUpdateType, GetParam().usRequest);
+    EXPECT_EQ(stRun.stParam.usUpdateType, GetParam().usRequest);
     if (GetParam().pszFailAt != nullptr) {
         EXPECT_EQ(strOut, std::string("update ") + GetParam().pszFailAt +
                               " failed! ulRet=" + std::to_string(GetParam().iFailCode) + "\n");
@@ -178,22 +189,14 @@ TEST(RunPassesChecks, FailedCheckRunsNoPass)
     BOARD_INFO_S stBoard{};
     stBoard.ulSupportMask = 0x7ff;
     g_pstBoardInfo = &stBoard;
-    UPDATE_PARAM_S stParam{};
-    stParam.usUpdateType = 0xa3 | UPDATE_TYPE_UBOOT | UPDATE_TYPE_SLAVE_KERNEL | UPDATE_TYPE_UPDATE;
-    char szBin[] = "/tmp/Program.bin";
-    UPDATE_FILE_TABLE_S stTable{};
-    UPDATE_ITEM_S stItem{};
-    stItem.pstParam = &stParam;
-    stItem.pszBinFile = szBin;
-    stItem.pstFileStruct = &stTable;
-    s_pstExpectedItem = &stItem;
+    PassRun stRun(0xa3 | UPDATE_TYPE_UBOOT | UPDATE_TYPE_SLAVE_KERNEL | UPDATE_TYPE_UPDATE);
     s_vecSeen.clear();
     s_vecChecked.clear();
     s_pszFailAt = nullptr;
     s_pszCheckFailAt = "Uboot.bin";
 
     RunStdoutCapture stOut;
-    const int iRet = UPDATE_UpdateAllComponentsWith(&stItem, RecordCheck, RecordPass);
+    const int iRet = UPDATE_UpdateAllComponentsWith(&stRun.stItem, RecordCheck, RecordPass);
     g_pstBoardInfo = pstSavedBoard;
     s_pstExpectedItem = nullptr;
     s_pszCheckFailAt = nullptr;
