@@ -198,9 +198,13 @@ int FUNC_CountPid(const char *pszName)
     if (pszName == nullptr) {
         return -1;
     }
+    // pidof matches a program's base name: a run started by path is counted
+    // under the name that the others show too.
+    const char *pszSlash = std::strrchr(pszName, '/');
+    const char *pszBase = pszSlash != nullptr ? pszSlash + 1 : pszName;
     char szWord[256];
     char szCmd[256];
-    if (FUNC_QuoteWord(pszName, szWord, sizeof(szWord)) != 0 ||
+    if (FUNC_QuoteWord(pszBase, szWord, sizeof(szWord)) != 0 ||
         FUNC_FormatCmd(szCmd, sizeof(szCmd), "pidof %s > " UPDATE_PS_RESULT, szWord) != 0) {
         return -1;
     }
@@ -227,7 +231,7 @@ int FUNC_CountPid(const char *pszName)
             ++iCount;
         }
     }
-    UPDATE_LOG("Runing %s count is: %d\n", pszName, iCount);
+    UPDATE_LOG("Runing %s count is: %d\n", pszBase, iCount);
     (void)std::system("rm -rf " UPDATE_PS_RESULT);
     return iCount;
 }

@@ -345,12 +345,65 @@ static int UPDATE_WriteInProcess(UPDATE_ITEM_S *pstItem)
     return iRet != 0 ? iRet : iGoneOnFailed;
 }
 
+// The package's updater row: what a hand-over extracts.
+static UPDATE_FILE_STRUCT_S UPDATE_UpdaterRow(const UPDATE_ITEM_S *pstItem)
+{
+    return UPDATE_GetFileRow(pstItem->pstFileStruct,
+                             g_pstBoardInfo->astDev[BOARD_SLOT_PROGRAM].ulFileIndex + 4);
+}
+
+static bool UPDATE_HandsOver(const UPDATE_ITEM_S *pstItem)
+{
+    return (pstItem->ulType & UPDATE_TYPE_UPDATE) != 0 && UPDATE_UpdaterRow(pstItem).FileLength != 0;
+}
+
+// The pass's bits: the board's members for "all", the updater bit of the
+// request added.
+static uint32_t UPDATE_PassType(const UPDATE_ITEM_S *pstItem)
+{
+    uint32_t ulType = pstItem->ulType;
+    if (ulType == UPDATE_TYPE_ALL) {
+        ulType = g_pstBoardInfo->ulSupportMask & UPDATE_TYPE_ALL;
+    }
+    if ((pstItem->pstParam->usUpdateType & UPDATE_TYPE_UPDATE) != 0) {
+        ulType |= UPDATE_TYPE_UPDATE;
+    }
+    return ulType;
+}
+
+int UPDATE_CheckComponent(UPDATE_ITEM_S *pstItem)
+{
+    pstItem->ulType = UPDATE_PassType(pstItem);
+    if (UPDATE_CheckPass(pstItem, false) != 0) {
+        return -1;
+    }
+    // The package's updater checks its own writes.
+    if (UPDATE_HandsOver(pstItem)) {
+        return 0;
+    }
+    const int iRet = UPDATE_ProvideBusybox();
+    if (iRet != 0) {
+        return iRet;
+    }
+    if (UPDATE_CheckPass(pstItem, true) != 0) {
+        return -1;
+    }
+    // The boot environment is rewritten just before the boot loader's write.
+    if ((pstItem->ulType & UPDATE_TYPE_UBOOT) != 0 && UpdateEnvNeeded() == 1 &&
+        UpdateEnvCheck() != 0) {
+        UPDATE_LOG_OUT("Flash write refused: the boot environment cannot be rewritten, %s not "
+                       "written\n",
+                       g_pstBoardInfo->astDev[BOARD_SLOT_UBOOT].pszDev);
+        return UPDATE_RefuseStep("update uboot failed.");
+    }
+    return 0;
+}
+
 int UPDATE_UpdateItem(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink)
 {
     pstLink->bRename = 0;
-    const UPDATE_FILE_STRUCT_S stUpdater = UPDATE_GetFileRow(
-        pstItem->pstFileStruct, g_pstBoardInfo->astDev[BOARD_SLOT_PROGRAM].ulFileIndex + 4);
-    const bool bHandOver = (pstItem->ulType & UPDATE_TYPE_UPDATE) != 0 && stUpdater.FileLength != 0;
+    const UPDATE_FILE_STRUCT_S stUpdater = UPDATE_UpdaterRow(pstItem);
+    const bool bHandOver = UPDATE_HandsOver(pstItem);
 
     // A package gone since the fetch (removed by a child) is missing, with
     // the fetch's status for a package it cannot open, not a CRC failure.
@@ -386,14 +439,7 @@ int UPDATE_UpdateItem(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink)
 
 int UPDATE_UpdateComponent(UPDATE_ITEM_S *pstItem)
 {
-    uint32_t ulType = pstItem->ulType;
-    if (ulType == UPDATE_TYPE_ALL) {
-        ulType = g_pstBoardInfo->ulSupportMask & UPDATE_TYPE_ALL;
-    }
-    if ((pstItem->pstParam->usUpdateType & UPDATE_TYPE_UPDATE) != 0) {
-        ulType |= UPDATE_TYPE_UPDATE;
-    }
-    pstItem->ulType = ulType;
+    pstItem->ulType = UPDATE_PassType(pstItem);
 
     HARD_LINK_INFO_S stLink;
     std::memset(&stLink, 0, sizeof(stLink));

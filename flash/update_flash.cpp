@@ -101,45 +101,6 @@ int UPDATE_GetMtdInfo(const char *pszDev, struct mtd_info_user *pstMtd)
     return 0;
 }
 
-// A NAND partition holds its size less its bad blocks. A driver that cannot
-// tell bad blocks counts none.
-int UPDATE_CheckGoodCapacity(const char *pszDev, const struct mtd_info_user *pstMtd,
-                             uint32_t ulFileLength)
-{
-    UPDATE_FD_GUARD_S stFd(open(pszDev, O_RDONLY | O_CLOEXEC));
-    if (stFd.iFd < 0) {
-        const char *pszErr = std::strerror(errno);
-        UPDATE_LOG_OUT("Flash write refused: cannot open %s (error %s)\n", pszDev, pszErr);
-        return -1;
-    }
-    uint32_t ulBad = 0;
-    for (uint64_t ullStart = 0; pstMtd->erasesize != 0 && ullStart < pstMtd->size;
-         ullStart += pstMtd->erasesize) {
-        loff_t llOffset = (loff_t)ullStart;
-        const int iRet = ioctl(stFd.iFd, MEMGETBADBLOCK, &llOffset);
-        if (iRet < 0 && FLASH_IsUnsupported(errno)) {
-            ulBad = 0;
-            break;
-        }
-        if (iRet < 0) {
-            const char *pszErr = std::strerror(errno);
-            UPDATE_LOG_OUT("Flash write refused: bad-block query of %s at 0x%llx failed (error "
-                           "%s)\n",
-                           pszDev, (unsigned long long)ullStart, pszErr);
-            return -1;
-        }
-        ulBad += iRet > 0 ? 1 : 0;
-    }
-    const uint64_t ullGood = (uint64_t)pstMtd->size - (uint64_t)ulBad * pstMtd->erasesize;
-    if (ulFileLength > ullGood) {
-        UPDATE_LOG_OUT("Flash write refused: sub-image of 0x%x bytes does not fit in the 0x%llx "
-                       "good bytes of %s (%u bad blocks)\n",
-                       ulFileLength, (unsigned long long)ullGood, pszDev, ulBad);
-        return -1;
-    }
-    return 0;
-}
-
 // The programs that a write runs must be there and executable: the applets'
 // multi-call program and, when given, the write tool.
 int UPDATE_CheckTools(const char *pszBusybox, const char *pszTool)
@@ -164,6 +125,106 @@ int UPDATE_CheckTools(const char *pszBusybox, const char *pszTool)
         }
     }
     return 0;
+}
+
+// No locked block in the range of the open device (iFd < 0: its open
+// failed, errno kept); pszWhat: what a locked block would refuse.
+int UPDATE_CheckUnlocked(int iFd, const char *pszDev, uint32_t ulStart, uint32_t ulLength,
+                         uint32_t ulEraseSize, const char *pszWhat)
+{
+    uint32_t ulLockedAt = 0;
+    const int iLocked =
+        iFd < 0 ? -1 : FLASH_FindLocked(iFd, ulStart, ulLength, ulEraseSize, &ulLockedAt);
+    if (iLocked == 0) {
+        return 0;
+    }
+    const char *pszErr = iLocked < 0 ? std::strerror(errno) : "locked";
+    UPDATE_LOG_OUT("Flash write refused: block at 0x%x of %s cannot be %s (%s)\n", ulLockedAt,
+                   pszDev, pszWhat, pszErr);
+    return -1;
+}
+
+// What flash_eraseall refuses, asked before it runs, with nothing erased: a
+// character device that answers MEMGETINFO with an erase size; on a NAND
+// device (type 4) a driver that answers the bad-block query; no failing
+// query; with bLocks no locked block (the erase of one fails after the
+// blocks before it are erased). *pulBad: the bad blocks found, 0 when the
+// driver cannot tell.
+int UPDATE_CheckEraseAll(const char *pszDev, bool bLocks, struct mtd_info_user *pstMtd,
+                         uint32_t *pulBad)
+{
+    *pulBad = 0;
+    std::memset(pstMtd, 0, sizeof(*pstMtd));
+    UPDATE_FD_GUARD_S stFd(open(pszDev, O_RDWR | O_CLOEXEC));
+    struct stat stDev;
+    if (stFd.iFd < 0 || fstat(stFd.iFd, &stDev) != 0) {
+        const char *pszErr = std::strerror(errno);
+        UPDATE_LOG_OUT("Flash write refused: cannot open %s (error %s)\n", pszDev, pszErr);
+        return -1;
+    }
+    const char *pszNotMtd = nullptr;
+    if (!S_ISCHR(stDev.st_mode)) {
+        pszNotMtd = "not a char device";
+    } else if (ioctl(stFd.iFd, MEMGETINFO, pstMtd) < 0) {
+        pszNotMtd = std::strerror(errno);
+    } else if (pstMtd->erasesize == 0) {
+        pszNotMtd = "erase block size 0";
+    }
+    if (pszNotMtd != nullptr) {
+        UPDATE_LOG_OUT("Flash write refused: %s is not a MTD flash device (error %s)\n", pszDev,
+                       pszNotMtd);
+        return -1;
+    }
+    for (uint64_t ullStart = 0; ullStart < pstMtd->size; ullStart += pstMtd->erasesize) {
+        loff_t llOffset = (loff_t)ullStart;
+        const int iRet = ioctl(stFd.iFd, MEMGETBADBLOCK, &llOffset);
+        if (iRet < 0 && FLASH_IsUnsupported(errno) && pstMtd->type != MTD_NANDFLASH) {
+            *pulBad = 0;
+            break;
+        }
+        if (iRet < 0) {
+            const char *pszErr = std::strerror(errno);
+            UPDATE_LOG_OUT("Flash write refused: bad-block query of %s at 0x%llx failed (error "
+                           "%s)\n",
+                           pszDev, (unsigned long long)ullStart, pszErr);
+            return -1;
+        }
+        *pulBad += iRet > 0 ? 1 : 0;
+    }
+    if (!bLocks) {
+        return 0;
+    }
+    return UPDATE_CheckUnlocked(stFd.iFd, pszDev, 0, pstMtd->size, pstMtd->erasesize, "erased");
+}
+
+// A NAND partition holds its size less its bad blocks, and is erased first.
+int UPDATE_CheckGoodCapacity(const char *pszDev, uint32_t ulFileLength)
+{
+    struct mtd_info_user stMtd;
+    uint32_t ulBad = 0;
+    if (UPDATE_CheckEraseAll(pszDev, false, &stMtd, &ulBad) != 0) {
+        return -1;
+    }
+    const uint64_t ullGood = (uint64_t)stMtd.size - (uint64_t)ulBad * stMtd.erasesize;
+    if (ulFileLength > ullGood) {
+        UPDATE_LOG_OUT("Flash write refused: sub-image of 0x%x bytes does not fit in the 0x%llx "
+                       "good bytes of %s (%u bad blocks)\n",
+                       ulFileLength, (unsigned long long)ullGood, pszDev, ulBad);
+        return -1;
+    }
+    return 0;
+}
+
+// The configuration partition, only erased.
+int UPDATE_CheckConfigErase(const FLASH_TOOLS_S *pstTools, const char *pszDev, bool bNor)
+{
+    struct mtd_info_user stMtd;
+    uint32_t ulBad = 0;
+    if (UPDATE_CheckWord("device", pszDev) != 0 ||
+        UPDATE_CheckTools(pstTools->pszBusybox, nullptr) != 0) {
+        return -1;
+    }
+    return UPDATE_CheckEraseAll(pszDev, bNor, &stMtd, &ulBad);
 }
 
 // Everything a write needs, checked before anything is erased: the words of
@@ -207,7 +268,7 @@ int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOf
         return -1;
     }
     if (pszTarget == nullptr) {
-        return UPDATE_CheckGoodCapacity(pszDev, &stMtd, ulFileLength);
+        return UPDATE_CheckGoodCapacity(pszDev, ulFileLength);
     }
     if (std::strcmp(pszTarget, pszDev) != 0 && UPDATE_GetMtdInfo(pszTarget, &stMtd) != 0) {
         return -1;
@@ -226,18 +287,8 @@ int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOf
     // The copy refuses a locked block; asked here too, so that nothing that
     // comes before the write (the boot environment) is done for a refused one.
     UPDATE_FD_GUARD_S stTarget(open(pszTarget, O_RDONLY | O_CLOEXEC));
-    uint32_t ulLockedAt = 0;
-    const int iLocked = stTarget.iFd < 0 ? -1
-                                         : FLASH_FindLocked(stTarget.iFd, ulFlashOffset,
-                                                            ulFileLength, stMtd.erasesize,
-                                                            &ulLockedAt);
-    if (iLocked != 0) {
-        const char *pszErr = iLocked < 0 ? std::strerror(errno) : "locked";
-        UPDATE_LOG_OUT("Flash write refused: block at 0x%x of %s cannot be written (%s)\n",
-                       ulLockedAt, pszTarget, pszErr);
-        return -1;
-    }
-    return 0;
+    return UPDATE_CheckUnlocked(stTarget.iFd, pszTarget, ulFlashOffset, ulFileLength,
+                                stMtd.erasesize, "written");
 }
 
 // A role without a device (or no file) is refused before anything is touched.
@@ -390,8 +441,7 @@ static int UPDATE_FlashSubImage(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FA
     char szCmd[UPDATE_CMD_LEN];
     if (ulFlashType == FLASH_TYPE_NOR) {
         if (bConfig) {
-            if (UPDATE_CheckWord("device", pszDev) != 0 ||
-                UPDATE_CheckTools(pstTools->pszBusybox, nullptr) != 0 ||
+            if (UPDATE_CheckConfigErase(pstTools, pszDev, true) != 0 ||
                 FUNC_FormatCmd(szCmd, sizeof(szCmd), "%s flash_eraseall %s",
                                pstTools->pszBusybox, pszDev) != 0) {
                 return -1;
@@ -434,8 +484,7 @@ static int UPDATE_FlashSubImage(const FLASH_TOOLS_S *pstTools, const FLASH_FS_FA
     }
 
     if (bConfig) {
-        if (UPDATE_CheckWord("device", pszDev) != 0 ||
-            UPDATE_CheckTools(pstTools->pszBusybox, nullptr) != 0) {
+        if (UPDATE_CheckConfigErase(pstTools, pszDev, false) != 0) {
             return -1;
         }
         if (!bWrite) {

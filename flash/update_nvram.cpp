@@ -112,6 +112,23 @@ int EnvCheckBlocks(int iFd, const char *pszDev, uint32_t ulEnvSize)
     return 0;
 }
 
+// Opens the primary, then the backup, for reading and synchronous writes.
+int EnvOpenCopies(const char *pszEnvDev, const char *pszBakDev, UPDATE_FD_GUARD_S &stEnv,
+                  UPDATE_FD_GUARD_S &stBak)
+{
+    stEnv.iFd = open(pszEnvDev, O_RDWR | O_SYNC);
+    if (stEnv.iFd < 0) {
+        ENV_REPORT("Failed to open %s", pszEnvDev);
+        return -1;
+    }
+    stBak.iFd = open(pszBakDev, O_RDWR | O_SYNC);
+    if (stBak.iFd < 0) {
+        ENV_REPORT("Failed to open %s", pszBakDev);
+        return -1;
+    }
+    return 0;
+}
+
 // Erases, writes, reads back and compares one copy. pszTag is "Env" or
 // "BakEnv"; pucCheck is scratch of the environment size.
 int EnvRewriteCopy(int iFd, const char *pszTag, const uint8_t *pucData, uint8_t *pucCheck,
@@ -166,7 +183,7 @@ void EnvSetCrc(uint8_t *pucEnv, uint32_t ulEnvSize)
     pucEnv[3] = (uint8_t)(ulCrc >> 24);
 }
 
-int NeedUpdateEnvFrom(const UPDATE_PROBE_SRC_S *pstSrc)
+int NeedUpdateEnvFrom(const UPDATE_PROBE_SRC_S *pstSrc, bool bReport)
 {
     char szUbootRev[128] = "";
     char szBoardType[128] = "Unknown";
@@ -182,17 +199,37 @@ int NeedUpdateEnvFrom(const UPDATE_PROBE_SRC_S *pstSrc)
         return 0;
     }
     if (EnvImageBelow2215()) {
-        ENV_REPORT("Image need to update env");
+        if (bReport) {
+            ENV_REPORT("Image need to update env");
+        }
         return 1;
     }
     if (EnvComparePair(szUbootRev, 2, "58") < 0) {
-        ENV_REPORT("Local need to update env");
+        if (bReport) {
+            ENV_REPORT("Local need to update env");
+        }
         return 1;
     }
     return 0;
 }
 
-int NeedUpdateEnv(void) { return NeedUpdateEnvFrom(&g_stProbeSrc); }
+int NeedUpdateEnv(void) { return NeedUpdateEnvFrom(&g_stProbeSrc, true); }
+
+int UpdateEnvNeeded(void) { return NeedUpdateEnvFrom(&g_stProbeSrc, false); }
+
+int UpdateEnvCheckOn(const char *pszEnvDev, const char *pszBakDev, uint32_t ulEnvSize)
+{
+    UPDATE_FD_GUARD_S stEnv{-1};
+    UPDATE_FD_GUARD_S stBak{-1};
+    if (EnvOpenCopies(pszEnvDev, pszBakDev, stEnv, stBak) != 0 ||
+        EnvCheckBlocks(stEnv.iFd, pszEnvDev, ulEnvSize) != 0 ||
+        EnvCheckBlocks(stBak.iFd, pszBakDev, ulEnvSize) != 0) {
+        return -1;
+    }
+    return 0;
+}
+
+int UpdateEnvCheck(void) { return UpdateEnvCheckOn("/dev/mtd2", "/dev/mtd7", EnvSizeForImage()); }
 
 int UpdateEnvCrcOn(const char *pszEnvDev, const char *pszBakDev, uint32_t ulEnvSize)
 {
@@ -212,14 +249,9 @@ int UpdateEnvCrcOn(const char *pszEnvDev, const char *pszBakDev, uint32_t ulEnvS
         return -1;
     }
 
-    UPDATE_FD_GUARD_S stEnv{open(pszEnvDev, O_RDWR | O_SYNC)};
-    if (stEnv.iFd < 0) {
-        ENV_REPORT("Failed to open %s", pszEnvDev);
-        return -1;
-    }
-    UPDATE_FD_GUARD_S stBak{open(pszBakDev, O_RDWR | O_SYNC)};
-    if (stBak.iFd < 0) {
-        ENV_REPORT("Failed to open %s", pszBakDev);
+    UPDATE_FD_GUARD_S stEnv{-1};
+    UPDATE_FD_GUARD_S stBak{-1};
+    if (EnvOpenCopies(pszEnvDev, pszBakDev, stEnv, stBak) != 0) {
         return -1;
     }
 

@@ -10,7 +10,8 @@ run_update -tftp 1.2.3 all
 expect_rc 255
 cmp -s "$UPDATE" /tmp/memupdate || ns_fail "/tmp/memupdate is not a copy of the program"
 expect_file_has "$NS/calls.log" "caller /tmp/memupdate"
-expect_file_has "$NS/calls.log" "pidof $UPDATE"
+# pidof is asked for the program's base name, whatever path started it.
+expect_file_has "$NS/calls.log" "pidof ${UPDATE##*/}"
 expect_file_has /var/log/update.log "Start update process: $UPDATE -tftp 1.2.3 all "
 
 # Running as /tmp/memupdate or as /tmp/busybox: no copy, no exec.
@@ -51,12 +52,14 @@ expect_out_has "read update link failed, error: File name too long"
 expect_absent /tmp/memupdate
 expect_absent /var/log/update.log
 
-# Argument zero reaches pidof as one word, whatever it holds.
+# Argument zero's base name reaches pidof as one word, whatever it holds.
 ns_reset
 echo "4242" > "$NS/pidof.out"
-run_update_as "upd ate;touch /tmp/hit \$(touch /tmp/hit2)'" -tftp 1.2.3 all
+cd /tmp
+run_update_as "./x/upd ate;touch hit \$(touch hit2)'" -tftp 1.2.3 all
+cd "$OLDPWD"
 expect_rc 255
-expect_file_has "$NS/calls.log" "pidof upd ate;touch /tmp/hit \$(touch /tmp/hit2)'"
+expect_file_has "$NS/calls.log" "pidof upd ate;touch hit \$(touch hit2)'"
 expect_absent /tmp/hit
 expect_absent /tmp/hit2
 

@@ -12,7 +12,7 @@ expect_out_has "Update is running, please wait."
 expect_present /tmp/memupdate
 cmp -s "$UPDATE" /tmp/memupdate || ns_fail "/tmp/memupdate is not a copy of the program"
 expect_absent /var/log/update.log
-expect_file_has "$NS/calls.log" "pidof $UPDATE"
+expect_file_has "$NS/calls.log" "pidof ${UPDATE##*/}"
 
 # One listed process (the program itself): the run goes on and logs its start,
 # the password masked on the start line (log and stdout) and the parameter line.

@@ -557,26 +557,37 @@ TEST_F(WriterTest, RefusesToolsThatCannotRun)
     }
 }
 
-// On NAND the sub-image must fit in the partition's good blocks; a driver
-// without bad-block support counts none, any other failing query refuses.
+// On NAND the sub-image must fit in the partition's good blocks. A NAND
+// device (type 4) whose driver does not answer the bad-block query is
+// refused, as flash_eraseall refuses it; another type counts no bad block;
+// any other failing query refuses.
 TEST_F(WriterTest, NandGoodCapacity)
 {
     struct {
         const char *pszName;
+        uint8_t ucType;
         uint32_t ulBad;
         int iErrno;
         uint32_t ulLength;
         bool bWritten;
         const char *pszMessage;
     } const astCases[] = {
-        {"one bad block, one byte too long", 1, 0, PART_SIZE - NAND_BLOCK + 1, false,
+        {"one bad block, one byte too long", MTD_NANDFLASH, 1, 0, PART_SIZE - NAND_BLOCK + 1,
+         false,
          "Flash write refused: sub-image of 0xe0001 bytes does not fit in the 0xe0000 good "
          "bytes of "},
-        {"one bad block, the good blocks filled", 1, 0, PART_SIZE - NAND_BLOCK, true, nullptr},
-        {"two bad blocks", 2, 0, PART_SIZE - NAND_BLOCK, false, "(2 bad blocks)"},
-        {"no bad-block support (95)", 1, EOPNOTSUPP, PART_SIZE, true, nullptr},
-        {"no bad-block support (524)", 1, 524, PART_SIZE, true, nullptr},
-        {"query fails", 0, EIO, LEN, false,
+        {"one bad block, the good blocks filled", MTD_NANDFLASH, 1, 0, PART_SIZE - NAND_BLOCK,
+         true, nullptr},
+        {"two bad blocks", MTD_NANDFLASH, 2, 0, PART_SIZE - NAND_BLOCK, false, "(2 bad blocks)"},
+        {"NAND without bad-block support (95)", MTD_NANDFLASH, 0, EOPNOTSUPP, LEN, false,
+         "at 0x0 failed (error Operation not supported)"},
+        {"NAND without bad-block support (524)", MTD_NANDFLASH, 0, FLASH_ENOTSUPP, LEN, false,
+         "at 0x0 failed (error Unknown error 524)"},
+        {"MLC NAND without bad-block support (95)", MTD_MLCNANDFLASH, 1, EOPNOTSUPP, PART_SIZE,
+         true, nullptr},
+        {"MLC NAND without bad-block support (524)", MTD_MLCNANDFLASH, 1, FLASH_ENOTSUPP,
+         PART_SIZE, true, nullptr},
+        {"query fails", MTD_NANDFLASH, 0, EIO, LEN, false,
          "at 0x0 failed (error Input/output error)"},
     };
     WriteFile(strPkg, Pattern(PART_SIZE, 3));
@@ -585,6 +596,7 @@ TEST_F(WriterTest, NandGoodCapacity)
         Board(FLASH_TYPE_NAND, false);
         FAKE_DEV_S *pstDev = &FakeDevs()[4 - 1];
         ASSERT_EQ(pstDev->strPath, astrDev[4]);
+        pstDev->ucType = c.ucType;
         for (uint32_t i = 0; i < c.ulBad; ++i) {
             pstDev->setBad.insert((uint64_t)(3 + i) * NAND_BLOCK);
         }
@@ -593,6 +605,54 @@ TEST_F(WriterTest, NandGoodCapacity)
         EXPECT_EQ(w.iRet, c.bWritten ? 0 : -1);
         EXPECT_EQ(w.strJournal.empty(), !c.bWritten) << w.strJournal;
         if (c.pszMessage != nullptr) {
+            EXPECT_NE(w.strOut.find(c.pszMessage), std::string::npos) << w.strOut;
+        }
+    }
+}
+
+// The configuration partition, only erased, is checked as its erase would
+// go: on NAND a driver without the bad-block query is refused; on NOR a
+// locked block anywhere in the partition is, and a driver without locks is
+// not. Nothing runs for a refused one.
+TEST_F(WriterTest, ConfigEraseChecks)
+{
+    struct {
+        const char *pszName;
+        uint32_t ulFlashType;
+        int iBadErrno;
+        uint64_t ullLocked; // 0: none
+        int iLockErrno;
+        const char *pszMessage; // nullptr: erased
+    } const astCases[] = {
+        {"NAND with bad-block support", FLASH_TYPE_NAND, 0, 0, 0, nullptr},
+        {"NAND without bad-block support (95)", FLASH_TYPE_NAND, EOPNOTSUPP, 0, 0,
+         "bad-block query of "},
+        {"NAND without bad-block support (524)", FLASH_TYPE_NAND, FLASH_ENOTSUPP, 0, 0,
+         "bad-block query of "},
+        {"NOR without bad-block support", FLASH_TYPE_NOR, EOPNOTSUPP, 0, 0, nullptr},
+        {"NOR locked last block", FLASH_TYPE_NOR, EOPNOTSUPP, PART_SIZE - NOR_BLOCK, 0,
+         "Flash write refused: block at 0xf0000 of "},
+        {"NOR without locks", FLASH_TYPE_NOR, EOPNOTSUPP, NOR_BLOCK, EOPNOTSUPP, nullptr},
+        {"NOR failing lock query", FLASH_TYPE_NOR, EOPNOTSUPP, 0, EIO,
+         "cannot be erased (Input/output error)"},
+    };
+    for (const auto &c : astCases) {
+        SCOPED_TRACE(c.pszName);
+        Board(c.ulFlashType, false);
+        FAKE_DEV_S *pstDev = &FakeDevs()[3 - 1];
+        ASSERT_EQ(pstDev->strPath, astrDev[3]);
+        pstDev->iBadBlockErrno = c.iBadErrno;
+        if (c.ullLocked != 0) {
+            pstDev->setLocked.insert(c.ullLocked);
+        }
+        pstDev->iIsLockedErrno = c.iLockErrno;
+        WRITE_S w = Write(astrDev[3], FS_JFFS2, c.ulFlashType);
+        if (c.pszMessage == nullptr) {
+            EXPECT_EQ(w.iRet, 0);
+            EXPECT_EQ(w.strJournal, Erase(3) + "\n");
+        } else {
+            EXPECT_EQ(w.iRet, -1);
+            EXPECT_EQ(w.strJournal, "");
             EXPECT_NE(w.strOut.find(c.pszMessage), std::string::npos) << w.strOut;
         }
     }

@@ -2,6 +2,8 @@
 // type and name, and where a failure stops the walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +25,21 @@ std::vector<PassSeen> s_vecSeen;
 const char *s_pszFailAt = nullptr;
 int s_iFailCode = 0;
 const UPDATE_ITEM_S *s_pstExpectedItem = nullptr;
+
+std::vector<PassSeen> s_vecChecked;
+const char *s_pszCheckFailAt = nullptr;
+
+// Every check comes before the first pass.
+int RecordCheck(UPDATE_ITEM_S *pstItem)
+{
+    EXPECT_EQ(pstItem, s_pstExpectedItem);
+    EXPECT_TRUE(s_vecSeen.empty());
+    s_vecChecked.push_back({pstItem->ulType, pstItem->pszFileName});
+    if (s_pszCheckFailAt != nullptr && s_vecChecked.back().strName == s_pszCheckFailAt) {
+        return -1;
+    }
+    return 0;
+}
 
 int RecordPass(UPDATE_ITEM_S *pstItem)
 {
@@ -84,6 +101,24 @@ const PassCase s_astPassCases[] = {
      {{UPDATE_TYPE_UIMAGE, "uImage.bin"}}, 0},
 };
 
+// The run's records, as the worker lays them out for the passes.
+struct PassRun {
+    UPDATE_PARAM_S stParam{};
+    char szBin[17] = "/tmp/Program.bin";
+    UPDATE_FILE_TABLE_S stTable{};
+    UPDATE_ITEM_S stItem{};
+    explicit PassRun(uint16_t usRequest)
+    {
+        stParam.usUpdateType = usRequest;
+        stItem.pstParam = &stParam;
+        stItem.pszBinFile = szBin;
+        stItem.pstFileStruct = &stTable;
+        s_pstExpectedItem = &stItem;
+    }
+    PassRun(const PassRun &) = delete;
+    PassRun &operator=(const PassRun &) = delete;
+};
+
 void PrintTo(const PassCase &stCase, std::ostream *pstOut) { *pstOut << stCase.pszName; }
 
 class RunPassesTest : public ::testing::TestWithParam<PassCase> {
@@ -94,6 +129,8 @@ protected:
         m_stBoard.ulSupportMask = GetParam().ulBoardMask;
         g_pstBoardInfo = &m_stBoard;
         s_vecSeen.clear();
+        s_vecChecked.clear();
+        s_pszCheckFailAt = nullptr;
         s_pszFailAt = GetParam().pszFailAt;
         s_iFailCode = GetParam().iFailCode;
     }
@@ -109,29 +146,29 @@ protected:
 
 TEST_P(RunPassesTest, RunsThePassesInOrder)
 {
-    UPDATE_PARAM_S stParam{};
-    stParam.usUpdateType = GetParam().usRequest;
-    char szBin[] = "/tmp/Program.bin";
-    UPDATE_FILE_TABLE_S stTable{};
-    UPDATE_ITEM_S stItem{};
-    stItem.pstParam = &stParam;
-    stItem.pszBinFile = szBin;
-    stItem.pstFileStruct = &stTable;
+    PassRun stRun(GetParam().usRequest);
+    UPDATE_ITEM_S &stItem = stRun.stItem;
     stItem.ulCrcSum = 0x12345678;
-    s_pstExpectedItem = &stItem;
 
     RunStdoutCapture stOut;
-    const int iRet = UPDATE_UpdateAllComponentsWith(&stItem, RecordPass);
+    const int iRet = UPDATE_UpdateAllComponentsWith(&stItem, RecordCheck, RecordPass);
     const std::string strOut = stOut.Text();
 
     EXPECT_EQ(iRet, GetParam().iExpected);
     EXPECT_EQ(s_vecSeen, GetParam().vecExpected);
+    // Each pass that ran was checked, in the same order, and so was every
+    // pass that a failure left out.
+    ASSERT_GE(s_vecChecked.size(), s_vecSeen.size());
+    EXPECT_TRUE(std::equal(s_vecSeen.begin(), s_vecSeen.end(), s_vecChecked.begin()));
+    if (GetParam().pszFailAt == nullptr) {
+        EXPECT_EQ(s_vecChecked, s_vecSeen);
+    }
     // The fields that are not the pass's own pass through unchanged.
-    EXPECT_EQ(stItem.pstParam, &stParam);
-    EXPECT_EQ(stItem.pszBinFile, szBin);
-    EXPECT_EQ(stItem.pstFileStruct, &stTable);
+    EXPECT_EQ(stItem.pstParam, &stRun.stParam);
+    EXPECT_EQ(stItem.pszBinFile, stRun.szBin);
+    EXPECT_EQ(stItem.pstFileStruct, &stRun.stTable);
     EXPECT_EQ(stItem.ulCrcSum, 0x12345678u);
-    EXPECT_EQ(stParam.usUpdateType, GetParam().usRequest);
+    EXPECT_EQ(stRun.stParam.usUpdateType, GetParam().usRequest);
     if (GetParam().pszFailAt != nullptr) {
         EXPECT_EQ(strOut, std::string("update ") + GetParam().pszFailAt +
                               " failed! ulRet=" + std::to_string(GetParam().iFailCode) + "\n");
@@ -144,5 +181,31 @@ INSTANTIATE_TEST_SUITE_P(Table, RunPassesTest, ::testing::ValuesIn(s_astPassCase
                          [](const ::testing::TestParamInfo<PassCase> &stInfo) {
                              return std::string(stInfo.param.pszName);
                          });
+
+// A pass whose check fails runs nothing: not even the passes before it.
+TEST(RunPassesChecks, FailedCheckRunsNoPass)
+{
+    BOARD_INFO_S *pstSavedBoard = g_pstBoardInfo;
+    BOARD_INFO_S stBoard{};
+    stBoard.ulSupportMask = 0x7ff;
+    g_pstBoardInfo = &stBoard;
+    PassRun stRun(0xa3 | UPDATE_TYPE_UBOOT | UPDATE_TYPE_SLAVE_KERNEL | UPDATE_TYPE_UPDATE);
+    s_vecSeen.clear();
+    s_vecChecked.clear();
+    s_pszFailAt = nullptr;
+    s_pszCheckFailAt = "Uboot.bin";
+
+    RunStdoutCapture stOut;
+    const int iRet = UPDATE_UpdateAllComponentsWith(&stRun.stItem, RecordCheck, RecordPass);
+    g_pstBoardInfo = pstSavedBoard;
+    s_pstExpectedItem = nullptr;
+    s_pszCheckFailAt = nullptr;
+
+    EXPECT_EQ(iRet, -1);
+    EXPECT_TRUE(s_vecSeen.empty());
+    const std::vector<PassSeen> vecChecked = {{0xa3, "All.bin"}, {UPDATE_TYPE_UBOOT, "Uboot.bin"}};
+    EXPECT_EQ(s_vecChecked, vecChecked);
+    EXPECT_EQ(stOut.Text(), "update Uboot.bin failed! ulRet=-1\n");
+}
 
 } // namespace

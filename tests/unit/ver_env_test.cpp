@@ -187,12 +187,17 @@ TEST(EnvRewrite, PlainFilesAreLeftAlone)
         bool bEnv, bBak;
         std::string strEnv;
         std::string strOut; // start of standard output; "@" stands for the scratch directory
+        std::string strCheckOut; // the same of the checks alone, which read nothing
     } aRows[] = {
-        {"primary missing", false, true, strEnv, "Failed to open @/env\n"},
-        {"backup missing", true, false, strEnv, "Failed to open @/bakenv\n"},
+        {"primary missing", false, true, strEnv, "Failed to open @/env\n",
+         "Failed to open @/env\n"},
+        {"backup missing", true, false, strEnv, "Failed to open @/bakenv\n",
+         "Failed to open @/bakenv\n"},
         // A short read is a failure, before anything is erased.
-        {"primary short", true, true, strEnv.substr(0, 1000), "Env Failed to read flash\n"},
-        {"not MTD devices", true, true, strEnv, "Failed to get MTD info of @/env: "},
+        {"primary short", true, true, strEnv.substr(0, 1000), "Env Failed to read flash\n",
+         "Failed to get MTD info of @/env: "},
+        {"not MTD devices", true, true, strEnv, "Failed to get MTD info of @/env: ",
+         "Failed to get MTD info of @/env: "},
     };
     for (const auto &stRow : aRows) {
         SCOPED_TRACE(stRow.pszName);
@@ -203,22 +208,29 @@ TEST(EnvRewrite, PlainFilesAreLeftAlone)
         if (stRow.bBak) {
             stDir.Write("bakenv", strBak);
         }
-        std::string strExpect = stRow.strOut;
-        size_t ulAt = strExpect.find('@');
-        if (ulAt != std::string::npos) {
-            strExpect.replace(ulAt, 1, stDir.Dir());
-        }
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(UpdateEnvCrcOn(stDir.Path("env").c_str(), stDir.Path("bakenv").c_str(),
-                                 UPDATE_ENV_SIZE_SMALL),
-                  -1);
-        std::string strOut = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(strOut.rfind(strExpect, 0), 0u) << strOut;
-        if (stRow.bEnv) {
-            EXPECT_EQ(ReadAll(stDir.Path("env")), stRow.strEnv);
-        }
-        if (stRow.bBak) {
-            EXPECT_EQ(ReadAll(stDir.Path("bakenv")), strBak);
+        for (bool bCheckOnly : {false, true}) {
+            SCOPED_TRACE(bCheckOnly ? "checks alone" : "rewrite");
+            std::string strExpect = bCheckOnly ? stRow.strCheckOut : stRow.strOut;
+            size_t ulAt = strExpect.find('@');
+            if (ulAt != std::string::npos) {
+                strExpect.replace(ulAt, 1, stDir.Dir());
+            }
+            const std::string strEnvPath = stDir.Path("env");
+            const std::string strBakPath = stDir.Path("bakenv");
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(bCheckOnly ? UpdateEnvCheckOn(strEnvPath.c_str(), strBakPath.c_str(),
+                                                    UPDATE_ENV_SIZE_SMALL)
+                                 : UpdateEnvCrcOn(strEnvPath.c_str(), strBakPath.c_str(),
+                                                  UPDATE_ENV_SIZE_SMALL),
+                      -1);
+            std::string strOut = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(strOut.rfind(strExpect, 0), 0u) << strOut;
+            if (stRow.bEnv) {
+                EXPECT_EQ(ReadAll(strEnvPath), stRow.strEnv);
+            }
+            if (stRow.bBak) {
+                EXPECT_EQ(ReadAll(strBakPath), strBak);
+            }
         }
     }
 }

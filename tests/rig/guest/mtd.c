@@ -8,6 +8,7 @@
  *   mtd erase DEV OFF LEN           MEMERASE
  *   mtd lock|unlock|islocked DEV OFF LEN
  *   mtd isbad DEV OFF               prints "bad" or "good"
+ *   mtd markbad DEV OFF             MEMSETBADBLOCK (until the chip is reloaded)
  *   mtd readgood DEV LEN            LEN bytes from the good blocks, from the
  *                                   start (as the NAND write tools lay them)
  *   mtd erasedev DEV                erases every good block (rig reset)
@@ -191,6 +192,14 @@ int mtd_main(int argc, char **argv)
 			printf("%s\n", r ? "locked" : "unlocked");
 		return 0;
 	}
+	if (!strcmp(op, "markbad") && argc == 4) {
+		loff_t ofs = num(argv[3]);
+
+		fd = open_dev(dev, O_RDWR);
+		if (ioctl(fd, MEMSETBADBLOCK, &ofs) < 0)
+			return err(op);
+		return 0;
+	}
 	if (!strcmp(op, "isbad") && argc == 4) {
 		loff_t ofs = num(argv[3]);
 		int r;
@@ -257,7 +266,7 @@ int mtd_main(int argc, char **argv)
 		return 0;
 	}
 	fprintf(stderr, "usage: mtd info|read|readhex|write|writehex|erase|lock|unlock|"
-		"islocked|isbad|readgood|erasedev|addpart DEV ...\n");
+		"islocked|isbad|markbad|readgood|erasedev|addpart DEV ...\n");
 	return 2;
 }
 

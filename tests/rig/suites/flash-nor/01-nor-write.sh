@@ -1,6 +1,7 @@
 # The partition writer on NOR records 3 and 4: the sub-image goes through
 # flashcp into /dev/mtd0 at its flash offset, straight from the package; the
-# configuration partition is erased with flash_eraseall; the single-image
+# configuration partition is erased with flash_eraseall, and refused with
+# nothing erased when one of its blocks is locked; the single-image
 # writer writes the partition's own device at offset 0. A chip that stays
 # locked is refused before the copy runs; the NOR unlock lifts the lock.
 . $RIG_FILES/flash-common.inc
@@ -51,6 +52,33 @@ flash_write /dev/mtd3 $E $W/page > /dev/null
 check_grep "configuration: result 0" "^result=0$" $W/out
 check_grep "configuration: erase command" "^/tmp/busybox flash_eraseall /dev/mtd3$" $W/out
 check_eq "configuration: erased" "$(ff_hex 16)" "$(flash_hex /dev/mtd3 $E 16)"
+
+# a locked block anywhere in the configuration partition: refused before
+# flash_eraseall runs, nothing erased (its first and its last block keep the
+# page laid on them)
+N=/sys/module/rig_nor/parameters
+CFG_LAST=$((0x1d0000 - E))
+while read name lock; do
+	flash_erase /dev/mtd3 0 $((0x1d0000)) > /dev/null
+	flash_write /dev/mtd3 0 $W/page > /dev/null
+	flash_write /dev/mtd3 $CFG_LAST $W/page > /dev/null
+	rigbox mtd lock /dev/mtd3 $lock $E
+	erases=$(cat $N/erase_ops)
+	"$DRV" write 3 /dev/mtd3 $PKG 1 0 4096 0 > $W/out 2>&1 < /dev/null
+	cp $W/out "$RIG_OUT/out.config-$name"
+	rigbox mtd unlock /dev/mtd3 $lock $E
+	check_grep "configuration, $name: result -1" "^result=-1$" $W/out
+	check_grep "configuration, $name: refused" \
+		"^Flash write refused: block at $(printf '0x%x' $lock) of /dev/mtd3 cannot be erased (locked)$" $W/out
+	check_nogrep "configuration, $name: no erase run" "flash_eraseall" $W/out
+	check_eq "configuration, $name: no block erased" "$erases" "$(cat $N/erase_ops)"
+	check_eq "configuration, $name: first block kept" "$(printf '%032d' 0)" "$(flash_hex /dev/mtd3 0 16)"
+	check_eq "configuration, $name: last block kept" "$(printf '%032d' 0)" \
+		"$(flash_hex /dev/mtd3 $CFG_LAST 16)"
+done <<LIST
+first-block-locked 0
+last-block-locked $CFG_LAST
+LIST
 
 head -c 70000 /dev/urandom > $W/kernel.img
 flash_write /dev/mtd0 $((0x250000)) $W/old > /dev/null

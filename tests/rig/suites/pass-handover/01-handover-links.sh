@@ -5,7 +5,7 @@
 # file that already bears the link's name is neither replaced nor moved.
 rig_need_update
 . $RIG_FILES/pass.inc
-cp $RIG_FILES/script.bin /srv/tftp/Program.bin
+cp $RIG_FILES/script-two.bin /srv/tftp/Program.bin
 sum=$(md5sum < /srv/tftp/Program.bin | cut -c1-32)
 PASS_TRACE_SET=link,rename
 pass_traced_update -tftp 127.0.0.1 uImage program -wait

@@ -2,7 +2,8 @@
 # The child's exit status is the pass's result and the run's (3 here); the
 # failed child keeps the package, and the link, a second name of it, is
 # removed. A forced run still verifies the CRC before it hands over: a wrong
-# one ends with -4 (252) and nothing is extracted. Both failures reboot.
+# one ends with -4 (252) and nothing is extracted. A pass whose row is
+# missing stops the run before its first hand-over. Every failure reboots.
 rig_need_update
 . $RIG_FILES/pass.inc
 cp $RIG_FILES/script.bin /srv/tftp/Program.bin
@@ -26,3 +27,20 @@ check_grep "CRC failure" "update check crc failed." $RIG_LAST_OUT
 check "nothing extracted" test ! -e /tmp/busybox
 check "no child" test ! -e $RIG_STATE/pass-child.n
 check_eq "nothing written" "" "$(rig_calls nandwrite)"
+
+# The rows of every pass are checked before the first hand-over: the slave
+# kernel's pass would find no row 12, so the kernel's is not handed over
+# either.
+rig_clear_records
+rm -f $RIG_STATE/pass-child.* /tmp/busybox /tmp/Program.bin $RIG_STATE/signals
+cp $RIG_FILES/script.bin /srv/tftp/Program.bin
+rig_update -tftp 127.0.0.1 uImage slavekernel -wait
+check_eq "slave kernel's row missing: exit status" 255 "$RIG_STATUS"
+check_grep "slave kernel's row missing: refusal" \
+	"^Flash write refused: the package carries no sub-image for /dev/mtd10 (row 12)$" $RIG_LAST_OUT
+check_grep "slave kernel's row missing: its pass named" \
+	"^update SlaveKernel.bin failed! ulRet=-1$" $RIG_LAST_OUT
+check "slave kernel's row missing: no child" test ! -e $RIG_STATE/pass-child.n
+check "slave kernel's row missing: nothing extracted" test ! -e /tmp/busybox
+check_eq "slave kernel's row missing: nothing written" "" "$(rig_calls nandwrite)"
+check_reboot "slave kernel's row missing"

@@ -4,7 +4,8 @@
 # than the good blocks of its partition (the kernel of its pass is not written
 # either: every write of a pass is checked before the first), a requested
 # component that the package lacks (nothing of the pass written; a slave
-# part requested by its own word too), a row count whose table the package
+# part requested by its own word too; and then no pass of the run is written:
+# every pass is checked before the first), a row count whose table the package
 # file does not hold. Each run fails
 # with -1 and reboots; the partition it would have erased keeps its page of
 # zeros.
@@ -37,6 +38,7 @@ nandwrite-missing kernel.bin uImage rm /dev/mtd4 - Flash write refused: /usr/sbi
 nandwrite-not-executable kernel.bin uImage noexec /dev/mtd4 - Flash write refused: /usr/sbin/nandwrite cannot be executed (error Permission denied)
 slave-kernel-beyond-good-blocks bigslave.bin uImage - /dev/mtd10 - Flash write refused: sub-image of 0x2ff000 bytes does not fit in the 0x2e0000 good bytes of /dev/mtd10 (1 bad blocks)
 slave-kernel-requested-missing noslave.bin slavekernel - /dev/mtd10 - Flash write refused: the package carries no sub-image for /dev/mtd10 (row 12)
+kernel-then-slave-kernel-missing noslave.bin uImage,slavekernel - /dev/mtd4 - Flash write refused: the package carries no sub-image for /dev/mtd10 (row 12)
 program-missing-from-all noprogram.bin all - /dev/mtd4 - Flash write refused: the package carries no sub-image for /dev/mtd5 (row 4)
 impossible-row-count count.bin uImage - /dev/mtd4 - is corrupt: a table of 2147483647 sub images ends at byte 309237647220, the file holds [0-9]* bytes
 LIST
