@@ -42,7 +42,7 @@ check_grep "the child ran" "^args: update -local /tmp/ uImage -w -loop$" $RIG_ST
 rig_clear_records
 rm -f $RIG_STATE/pass-child.*
 echo "older file" > /tmp/lnuImage.bin
-cp $RIG_FILES/script.bin /srv/tftp/Program.bin
+cp $RIG_FILES/script-two.bin /srv/tftp/Program.bin
 rig_update -tftp 127.0.0.1 uImage program -wait
 rm -f /tmp/lnuImage.bin
 check_eq "package gone: exit status" 255 "$RIG_STATUS"
