@@ -50,9 +50,14 @@ void FUNC_CopyText(char *pszDst, size_t ulSize, const char *pszSrc)
     pszDst[ulLen] = '\0';
 }
 
+int FUNC_FreeName(const char *pszPath)
+{
+    return (unlink(pszPath) == 0 || errno == ENOENT) ? 0 : -1;
+}
+
 int FUNC_OpenAfresh(const char *pszPath, int iFlags, mode_t iMode)
 {
-    if (unlink(pszPath) != 0 && errno != ENOENT) {
+    if (FUNC_FreeName(pszPath) != 0) {
         return -1;
     }
     return open(pszPath, iFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode);
