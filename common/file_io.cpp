@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "update_log.h"
+
 ssize_t UPDATE_ReadFull(int iFd, void *pvBuf, size_t ulLen)
 {
     size_t ulDone = 0;
@@ -53,12 +55,17 @@ void FUNC_CopyText(char *pszDst, size_t ulSize, const char *pszSrc)
 
 int FUNC_FreeName(const char *pszPath)
 {
-    return (unlink(pszPath) == 0 || errno == ENOENT) ? 0 : -1;
+    if (unlink(pszPath) == 0 || errno == ENOENT) {
+        return 0;
+    }
+    const char *pszErr = std::strerror(errno);
+    UPDATE_LOG_OUT_NL("remove %s failed, error: %s", pszPath, pszErr);
+    return -1;
 }
 
 int FUNC_OpenAfresh(const char *pszPath, int iFlags, mode_t iMode)
 {
-    if (FUNC_FreeName(pszPath) != 0) {
+    if (unlink(pszPath) != 0 && errno != ENOENT) {
         return -1;
     }
     return open(pszPath, iFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode);

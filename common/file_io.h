@@ -46,7 +46,8 @@ bool UPDATE_WriteFull(int iFd, const uint8_t *pucBuf, size_t ulLen);
 // Frees a fixed name before this program or a tool it starts writes it:
 // what stands under the name, a link included, is removed, so that the
 // writer creates a file of its own. A directory is not removed. 0 when the
-// name is free, else -1 with errno set (EISDIR for a directory).
+// name is free, else -1 with errno set (EISDIR for a directory) and the
+// refusal "remove %s failed, error: %s" in the log and on standard output.
 int FUNC_FreeName(const char *pszPath);
 
 // Opens a file created afresh for writing (iFlags: O_WRONLY or O_RDWR): what

@@ -123,8 +123,6 @@ int UPDATE_GetRemoteFile(uint16_t usTransType, const char *pszRemote, const char
         // The tool writes the package where the name leads: whatever stands
         // there, a planted link included, goes first.
         if (FUNC_FreeName(UPDATE_BIN_FILE) != 0) {
-            const char *pszErr = std::strerror(errno);
-            UPDATE_LOG_OUT("cannot remove %s before writing it: %s\n", UPDATE_BIN_FILE, pszErr);
             break;
         }
         if (FUNC_System(szCmd) == 0) {

@@ -398,8 +398,8 @@ TEST_F(PkgFetch, NothingWrittenThroughWhatStandsAtThePackageName)
             EXPECT_EQ(stPkg.st_nlink, 1u);
             EXPECT_TRUE(PkgReadFile("/tmp/Program.bin") == vecPkg);
         } else {
-            EXPECT_NE(strOut.find("cannot remove /tmp/Program.bin before writing it: Is a "
-                                  "directory\nload bin file failed! please try again!\n"),
+            EXPECT_NE(strOut.find("remove /tmp/Program.bin failed, error: Is a directory\n"
+                                  "load bin file failed! please try again!\n"),
                       std::string::npos)
                 << strOut;
             EXPECT_FALSE(Exists("/tmp/tftp.calls"));
