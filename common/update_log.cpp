@@ -72,35 +72,47 @@ static void UPDATE_WriteLogLine(const char *pszFile, int iLine, const std::strin
     pthread_mutex_unlock(&s_stLogMutex);
 }
 
-void UPDATE_LogLine(const char *pszFile, int iLine, const char *pszFmt, ...)
+// Console forms of a message: none, the bare text, the text and a line end.
+enum UPDATE_CONSOLE_E { UPDATE_CONSOLE_NONE, UPDATE_CONSOLE_TEXT, UPDATE_CONSOLE_LINE };
+
+// The message formatted once: the log line, then its console form; errno is
+// kept over all of it.
+static void UPDATE_LogMessage(const char *pszFile, int iLine, UPDATE_CONSOLE_E eConsole,
+                              const char *pszFmt, va_list ap)
 {
     UPDATE_ERRNO_KEEP_S stKeep;
     std::string strMsg;
-    va_list ap;
-    va_start(ap, pszFmt);
     const bool bFormatted = UPDATE_FormatMsg(strMsg, pszFmt, ap);
-    va_end(ap);
     if (bFormatted) {
         UPDATE_WriteLogLine(pszFile, iLine, strMsg);
     }
+    if (eConsole == UPDATE_CONSOLE_NONE) {
+        return;
+    }
+    if (bFormatted) {
+        std::fwrite(strMsg.data(), 1, strMsg.size(), stdout);
+    }
+    if (eConsole == UPDATE_CONSOLE_LINE) {
+        std::putchar('\n');
+    }
+    std::fflush(stdout);
+}
+
+void UPDATE_LogLine(const char *pszFile, int iLine, const char *pszFmt, ...)
+{
+    va_list ap;
+    va_start(ap, pszFmt);
+    UPDATE_LogMessage(pszFile, iLine, UPDATE_CONSOLE_NONE, pszFmt, ap);
+    va_end(ap);
 }
 
 void UPDATE_LogOutLine(const char *pszFile, int iLine, int iLineEnd, const char *pszFmt, ...)
 {
-    UPDATE_ERRNO_KEEP_S stKeep;
-    std::string strMsg;
     va_list ap;
     va_start(ap, pszFmt);
-    const bool bFormatted = UPDATE_FormatMsg(strMsg, pszFmt, ap);
+    UPDATE_LogMessage(pszFile, iLine, iLineEnd != 0 ? UPDATE_CONSOLE_LINE : UPDATE_CONSOLE_TEXT,
+                      pszFmt, ap);
     va_end(ap);
-    if (bFormatted) {
-        UPDATE_WriteLogLine(pszFile, iLine, strMsg);
-        std::fwrite(strMsg.data(), 1, strMsg.size(), stdout);
-    }
-    if (iLineEnd != 0) {
-        std::putchar('\n');
-    }
-    std::fflush(stdout);
 }
 
 void UPDATE_LogClose(void)
