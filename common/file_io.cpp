@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "update_log.h"
 
 ssize_t UPDATE_ReadFull(int iFd, void *pvBuf, size_t ulLen)
 {
@@ -50,10 +53,37 @@ void FUNC_CopyText(char *pszDst, size_t ulSize, const char *pszSrc)
     pszDst[ulLen] = '\0';
 }
 
+int FUNC_FreeName(const char *pszPath)
+{
+    if (unlink(pszPath) == 0 || errno == ENOENT) {
+        return 0;
+    }
+    const char *pszErr = std::strerror(errno);
+    UPDATE_LOG_OUT_NL("remove %s failed, error: %s", pszPath, pszErr);
+    return -1;
+}
+
 int FUNC_OpenAfresh(const char *pszPath, int iFlags, mode_t iMode)
 {
     if (unlink(pszPath) != 0 && errno != ENOENT) {
         return -1;
     }
     return open(pszPath, iFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode);
+}
+
+int FUNC_OpenRegular(const char *pszPath, int iFlags, mode_t iMode)
+{
+    // Non-blocking, so that a FIFO under the name cannot hold the open.
+    const int iFd = open(pszPath, iFlags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, iMode);
+    if (iFd >= 0) {
+        struct stat stFile;
+        if (fstat(iFd, &stFile) == 0 && S_ISREG(stFile.st_mode) && stFile.st_nlink == 1) {
+            const int iFl = fcntl(iFd, F_GETFL);
+            if (iFl != -1 && fcntl(iFd, F_SETFL, iFl & ~O_NONBLOCK) == 0) {
+                return iFd;
+            }
+        }
+        close(iFd);
+    }
+    return FUNC_OpenAfresh(pszPath, iFlags, iMode);
 }

@@ -43,7 +43,21 @@ ssize_t UPDATE_ReadFull(int iFd, void *pvBuf, size_t ulLen);
 // Writes the whole buffer; false on an error.
 bool UPDATE_WriteFull(int iFd, const uint8_t *pucBuf, size_t ulLen);
 
+// Frees a fixed name before this program or a tool it starts writes it:
+// what stands under the name, a link included, is removed, so that the
+// writer creates a file of its own. A directory is not removed. 0 when the
+// name is free, else -1 with errno set (EISDIR for a directory) and the
+// refusal "remove %s failed, error: %s" in the log and on standard output.
+int FUNC_FreeName(const char *pszPath);
+
 // Opens a file created afresh for writing (iFlags: O_WRONLY or O_RDWR): what
 // stood under the name, a link included, is removed first, and the open never
 // follows a link. The descriptor, or -1 with errno set.
 int FUNC_OpenAfresh(const char *pszPath, int iFlags, mode_t iMode);
+
+// Opens a fixed file for writing (iFlags: O_WRONLY or O_RDWR, with O_SYNC if
+// wanted) without following a link and without truncating it: a regular
+// file of one name is opened as it stands; anything else under the name (a
+// link, a second name of another file, a FIFO, a device) is removed and the
+// file created afresh. The descriptor, or -1 with errno set.
+int FUNC_OpenRegular(const char *pszPath, int iFlags, mode_t iMode);

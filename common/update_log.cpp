@@ -1,6 +1,7 @@
 // The log line.
 #include "update_log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,40 @@ FILE *g_pstLogFile = nullptr;
 // Excludes closing the log from writing a line.
 static pthread_mutex_t s_stLogMutex = PTHREAD_MUTEX_INITIALIZER;
 
-void UPDATE_LogLine(const char *pszFile, int iLine, const char *pszFmt, ...)
+// Keeps the caller's errno over a log call: a failed write or flush of the
+// log or of standard output changes nothing for the caller.
+struct UPDATE_ERRNO_KEEP_S {
+    int iSaved = errno;
+    ~UPDATE_ERRNO_KEEP_S() { errno = iSaved; }
+};
+
+// The message of a format and its arguments, whole however long; false when
+// it cannot be formatted.
+static bool UPDATE_FormatMsg(std::string &strMsg, const char *pszFmt, va_list ap)
+{
+    char szMsg[4096];
+    va_list apCopy;
+    va_copy(apCopy, ap);
+    const int iLen = std::vsnprintf(szMsg, sizeof(szMsg), pszFmt, apCopy);
+    va_end(apCopy);
+    if (iLen < 0) {
+        return false;
+    }
+    if (iLen < (int)sizeof(szMsg)) {
+        strMsg.assign(szMsg, (size_t)iLen);
+        return true;
+    }
+    strMsg.assign((size_t)iLen + 1, '\0');
+    va_copy(apCopy, ap);
+    std::vsnprintf(strMsg.data(), strMsg.size(), pszFmt, apCopy);
+    va_end(apCopy);
+    strMsg.resize((size_t)iLen);
+    return true;
+}
+
+// One formatted write of prefix and message, then the flush; nothing (and
+// no clock read) while the log is closed.
+static void UPDATE_WriteLogLine(const char *pszFile, int iLine, const std::string &strMsg)
 {
     pthread_mutex_lock(&s_stLogMutex);
     if (g_pstLogFile == nullptr) {
@@ -33,24 +67,52 @@ void UPDATE_LogLine(const char *pszFile, int iLine, const char *pszFmt, ...)
                   stTm.tm_mday);
     std::snprintf(szTime, sizeof(szTime), "%.2d:%.2d:%.2d", stTm.tm_hour, stTm.tm_min, stTm.tm_sec);
 #pragma GCC diagnostic pop
-
-    // One formatted write per line: prefix and message go out together.
-    char szMsg[4096];
-    va_list ap;
-    va_start(ap, pszFmt);
-    int iLen = std::vsnprintf(szMsg, sizeof(szMsg), pszFmt, ap);
-    va_end(ap);
-    if (iLen >= (int)sizeof(szMsg)) {
-        std::string strMsg((size_t)iLen + 1, '\0');
-        va_start(ap, pszFmt);
-        std::vsnprintf(strMsg.data(), strMsg.size(), pszFmt, ap);
-        va_end(ap);
-        std::fprintf(g_pstLogFile, "%s %s[%s %d]%s", szDate, szTime, pszFile, iLine, strMsg.c_str());
-    } else if (iLen >= 0) {
-        std::fprintf(g_pstLogFile, "%s %s[%s %d]%s", szDate, szTime, pszFile, iLine, szMsg);
-    }
+    std::fprintf(g_pstLogFile, "%s %s[%s %d]%s", szDate, szTime, pszFile, iLine, strMsg.c_str());
     std::fflush(g_pstLogFile);
     pthread_mutex_unlock(&s_stLogMutex);
+}
+
+// Console forms of a message: none, the bare text, the text and a line end.
+enum UPDATE_CONSOLE_E { UPDATE_CONSOLE_NONE, UPDATE_CONSOLE_TEXT, UPDATE_CONSOLE_LINE };
+
+// The message formatted once: the log line, then its console form; errno is
+// kept over all of it.
+static void UPDATE_LogMessage(const char *pszFile, int iLine, UPDATE_CONSOLE_E eConsole,
+                              const char *pszFmt, va_list ap)
+{
+    UPDATE_ERRNO_KEEP_S stKeep;
+    std::string strMsg;
+    const bool bFormatted = UPDATE_FormatMsg(strMsg, pszFmt, ap);
+    if (bFormatted) {
+        UPDATE_WriteLogLine(pszFile, iLine, strMsg);
+    }
+    if (eConsole == UPDATE_CONSOLE_NONE) {
+        return;
+    }
+    if (bFormatted) {
+        std::fwrite(strMsg.data(), 1, strMsg.size(), stdout);
+    }
+    if (eConsole == UPDATE_CONSOLE_LINE) {
+        std::putchar('\n');
+    }
+    std::fflush(stdout);
+}
+
+void UPDATE_LogLine(const char *pszFile, int iLine, const char *pszFmt, ...)
+{
+    va_list ap;
+    va_start(ap, pszFmt);
+    UPDATE_LogMessage(pszFile, iLine, UPDATE_CONSOLE_NONE, pszFmt, ap);
+    va_end(ap);
+}
+
+void UPDATE_LogOutLine(const char *pszFile, int iLine, int iLineEnd, const char *pszFmt, ...)
+{
+    va_list ap;
+    va_start(ap, pszFmt);
+    UPDATE_LogMessage(pszFile, iLine, iLineEnd != 0 ? UPDATE_CONSOLE_LINE : UPDATE_CONSOLE_TEXT,
+                      pszFmt, ap);
+    va_end(ap);
 }
 
 void UPDATE_LogClose(void)

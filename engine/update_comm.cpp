@@ -47,6 +47,10 @@ int UPDATE_ReexecFromTmp(char **argv)
         FUNC_FormatCmd(szCmd, sizeof(szCmd), "cp  -f %s %s", szWord, UPDATE_TMP_COPY) != 0) {
         return -1;
     }
+    // cp -f writes through a link at its target: the name is freed first.
+    if (FUNC_FreeName(UPDATE_TMP_COPY) != 0) {
+        return -1;
+    }
     int iRet = FUNC_System(szCmd);
     if (iRet != 0) {
         UPDATE_LOG("failed to exec cmd %s, iRet %d\n", szCmd, iRet);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_io.h"
 #include "shell_cmd.h"
 #include "update_flash.h"
 #include "update_log.h"
@@ -70,6 +71,10 @@ static int UPDATE_FetchImage(const char *pszCmd, const char *pszShown, const cha
     std::printf("\n");
     std::fflush(stdout);
     for (int iTry = 0; iTry < 3; ++iTry) {
+        // The tool writes where the name leads: a planted link goes first.
+        if (FUNC_FreeName(pszLocal) != 0) {
+            break;
+        }
         if (FUNC_System(pszCmd) == 0) {
             UPDATE_LOG("loading done!\n");
             return 0;

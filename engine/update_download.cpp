@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <curl/curl.h>
 
+#include "file_io.h"
 #include "shell_cmd.h"
 #include "update_download_stat.h"
 #include "update_log.h"
@@ -23,16 +25,19 @@
 // Longest state text that the writers accept.
 static const int s_iStatTextMax = 1000;
 
-// Opens the state file for writing: created with mode 0777, synchronous writes.
-static int UPDATE_OpenStatFile(int iExtraFlags)
+// Opens the state file for writing: created with mode 0777, synchronous
+// writes, never through a link planted at the name; not truncated.
+static int UPDATE_OpenStatFile(void)
 {
-    return open(UPDATE_DOWNLOAD_STAT_FILE, O_WRONLY | O_CREAT | O_SYNC | O_CLOEXEC | iExtraFlags,
-                0777);
+    return FUNC_OpenRegular(UPDATE_DOWNLOAD_STAT_FILE, O_WRONLY | O_SYNC, 0777);
 }
 
 int UPDATE_UrlDownload(const char *pszUrl)
 {
-    if (access(UPDATE_BIN_FILE, F_OK) == 0) {
+    // A package already there is used; a link or anything else but a
+    // regular file under the name is no package and is replaced.
+    struct stat stPkg;
+    if (lstat(UPDATE_BIN_FILE, &stPkg) == 0 && S_ISREG(stPkg.st_mode)) {
         return 0;
     }
     int iRet = UPDATE_InitDownloadStat(&g_stDownloadStat);
@@ -67,9 +72,12 @@ int UPDATE_InitDownloadStat(DOWNLOAD_STAT_S *pstStat)
         UPDATE_LOG_OUT("Invalid param, maxLen=%d, strLen=%d.", s_iStatTextMax, iLen);
         return -1;
     }
-    int iFd = UPDATE_OpenStatFile(O_TRUNC);
-    if (iFd < 0) {
+    int iFd = UPDATE_OpenStatFile();
+    if (iFd < 0 || ftruncate(iFd, 0) != 0) {
         UPDATE_LOG_OUT("failed to open");
+        if (iFd >= 0) {
+            close(iFd);
+        }
         return -1;
     }
     if (write(iFd, szText, (size_t)iLen) != (ssize_t)iLen) {
@@ -86,7 +94,7 @@ int UPDATE_WriteDownloadStat(void)
     char szText[s_iStatTextMax + 1] = {0};
     int iLen = std::snprintf(szText, s_iStatTextMax, "Stat:%u,DownladRate:%u",
                              g_stDownloadStat.ulStat, g_stDownloadStat.ulDownloadRate);
-    int iFd = UPDATE_OpenStatFile(0);
+    int iFd = UPDATE_OpenStatFile();
     if (iFd < 0) {
         UPDATE_LOG_OUT("failed to open");
         return -1;
@@ -162,8 +170,15 @@ int UPDATE_HttpDownload(DOWNLOAD_STAT_S *pstStat)
         UPDATE_LOG_OUT("Invalid param.\n");
         return -1;
     }
-    FILE *pstFile = std::fopen(pstStat->szFile, "w+be");
+    // Created afresh: what stood under the name, a link included, goes first.
+    const int iFd = FUNC_OpenAfresh(pstStat->szFile, O_RDWR, 0666);
+    FILE *pstFile = iFd >= 0 ? fdopen(iFd, "w+b") : nullptr;
     if (pstFile == nullptr) {
+        const char *pszErr = std::strerror(errno);
+        if (iFd >= 0) {
+            close(iFd);
+        }
+        UPDATE_LOG_OUT("cannot create %s afresh: %s\n", pstStat->szFile, pszErr);
         UPDATE_LOG_OUT("Fail to open file\n");
         return -1;
     }

@@ -208,6 +208,10 @@ int FUNC_CountPid(const char *pszName)
         FUNC_FormatCmd(szCmd, sizeof(szCmd), "pidof %s > " UPDATE_PS_RESULT, szWord) != 0) {
         return -1;
     }
+    // The shell's redirection writes through a link: the name is freed first.
+    if (FUNC_FreeName(UPDATE_PS_RESULT) != 0) {
+        return -1;
+    }
     (void)FUNC_System(szCmd);
 
     char szLine[500];

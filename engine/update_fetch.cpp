@@ -19,7 +19,7 @@
 // The tools' error output is appended to the log file.
 static const char *const s_pszFetchLog = UPDATE_LOG_PATH;
 
-void UPDATE_GetBinFileName(const UPDATE_PARAM_S *pstParam, char *pszRemoteName, char *pszLocalFile)
+int UPDATE_GetBinFileName(const UPDATE_PARAM_S *pstParam, char *pszRemoteName, char *pszLocalFile)
 {
     const bool bRemote =
         pstParam->usTransType == UPDATE_TRANS_TFTP || pstParam->usTransType == UPDATE_TRANS_FTP;
@@ -28,10 +28,19 @@ void UPDATE_GetBinFileName(const UPDATE_PARAM_S *pstParam, char *pszRemoteName, 
         std::snprintf(pszRemoteName, UPDATE_BIN_NAME_LEN, "%s", UPDATE_BIN_FILE);
         std::snprintf(pszLocalFile, UPDATE_BIN_NAME_LEN, "%s", UPDATE_BIN_FILE);
     } else if (pstParam->usPathGiven != 0) {
+        // A cut name would name another file: refused before anything is fetched.
+        const size_t ulLen = strnlen(pstParam->szLocalPath, sizeof(pstParam->szLocalPath)) + 1 +
+                             std::strlen(UPDATE_BIN_NAME);
+        if (ulLen >= UPDATE_BIN_NAME_LEN) {
+            UPDATE_LOG_OUT("package name of %u characters too long (room for %u)\n",
+                           (unsigned)ulLen, (unsigned)(UPDATE_BIN_NAME_LEN - 1));
+            UPDATE_LOG_OUT("load bin file failed! please try again!\n");
+            return -1;
+        }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-truncation"
-        std::snprintf(pszRemoteName, UPDATE_BIN_NAME_LEN, "%s/%s", pstParam->szLocalPath,
-                      UPDATE_BIN_NAME);
+        std::snprintf(pszRemoteName, UPDATE_BIN_NAME_LEN, "%.*s/%s",
+                      (int)sizeof(pstParam->szLocalPath), pstParam->szLocalPath, UPDATE_BIN_NAME);
 #pragma GCC diagnostic pop
         std::snprintf(pszLocalFile, UPDATE_BIN_NAME_LEN, "%s",
                       bRemote ? UPDATE_BIN_FILE : pszRemoteName);
@@ -39,6 +48,7 @@ void UPDATE_GetBinFileName(const UPDATE_PARAM_S *pstParam, char *pszRemoteName, 
         std::snprintf(pszRemoteName, UPDATE_BIN_NAME_LEN, "%s", UPDATE_BIN_NAME);
         std::snprintf(pszLocalFile, UPDATE_BIN_NAME_LEN, "%s", UPDATE_BIN_FILE);
     }
+    return 0;
 }
 
 // The tftp or ftpget command line into a buffer of ulSize bytes; -1 (and a
@@ -110,6 +120,11 @@ int UPDATE_GetRemoteFile(uint16_t usTransType, const char *pszRemote, const char
     UPDATE_LOG("loading cmd: %s\n", szShown);
 
     for (int iTry = 0; iTry < 3; ++iTry) {
+        // The tool writes the package where the name leads: whatever stands
+        // there, a planted link included, goes first.
+        if (FUNC_FreeName(UPDATE_BIN_FILE) != 0) {
+            break;
+        }
         if (FUNC_System(szCmd) == 0) {
             UPDATE_LOG_OUT("done!\n");
             return 0;

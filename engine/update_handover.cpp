@@ -276,7 +276,11 @@ int RelocateUpdate(UPDATE_PARAM_S *pstParam, const char *pszUnknown)
     }
     char szRemoteName[UPDATE_BIN_NAME_LEN] = {0};
     char szBinFile[UPDATE_BIN_NAME_LEN] = {0};
-    UPDATE_GetBinFileName(pstParam, szRemoteName, szBinFile);
+    if (UPDATE_GetBinFileName(pstParam, szRemoteName, szBinFile) != 0) {
+        UPDATE_LOG_OUT_NL("Get File failed.");
+        UPDATE_SetFailed(-1);
+        return -1;
+    }
     // The fetch tools append their errors to the log file, which this road
     // does not keep: a log file that only their redirection created, empty,
     // goes again.

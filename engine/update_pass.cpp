@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_io.h"
 #include "mtd_housekeeping.h"
 #include "shell_cmd.h"
 #include "update_archive.h"
@@ -50,6 +51,20 @@ static int UPDATE_UpdateEnv(void)
     return 0;
 }
 
+// cp -f writes through a link at its target: "/tmp/Program.bin" is freed
+// before the relocation copy, unless it is the package itself under another
+// spelling (the copy then refuses, as it always did). 0, or -1 and a message.
+static int UPDATE_FreeRelocateName(const char *pszBinFile)
+{
+    struct stat stPkg;
+    struct stat stName;
+    if (stat(pszBinFile, &stPkg) == 0 && lstat(UPDATE_BIN_FILE, &stName) == 0 &&
+        stPkg.st_dev == stName.st_dev && stPkg.st_ino == stName.st_ino) {
+        return 0;
+    }
+    return FUNC_FreeName(UPDATE_BIN_FILE);
+}
+
 // The package's updater takes the pass over; its exit status is the result.
 static int UPDATE_HandOver(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink,
                            const UPDATE_FILE_STRUCT_S *pstUpdater)
@@ -71,6 +86,9 @@ static int UPDATE_HandOver(UPDATE_ITEM_S *pstItem, HARD_LINK_INFO_S *pstLink,
         if (FUNC_QuoteWord(pstItem->pszBinFile, vecWord.data(), vecWord.size()) != 0 ||
             FUNC_FormatCmd(szCmd, sizeof(szCmd), "cp -f %s %s", vecWord.data(),
                            UPDATE_BIN_FILE) != 0) {
+            return -1;
+        }
+        if (UPDATE_FreeRelocateName(pstItem->pszBinFile) != 0) {
             return -1;
         }
         iRet = FUNC_System(szCmd);

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "file_io.h"
 #include "update_download_stat.h"
 #include "update_log.h"
 #include "update_types.h"
@@ -18,9 +19,13 @@ pthread_mutex_t g_stProgressMutex = PTHREAD_MUTEX_INITIALIZER;
 // Rewrites the progress file with the value; a failed open is only logged.
 static void UPDATE_WriteRateFile(uint32_t ulProgress)
 {
-    int iFd = open(UPDATE_RATE_FILE, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (iFd < 0) {
+    // Never through a link planted at the name.
+    int iFd = FUNC_OpenRegular(UPDATE_RATE_FILE, O_WRONLY, 0644);
+    if (iFd < 0 || ftruncate(iFd, 0) != 0) {
         UPDATE_LOG("failed to open %s fd %d \n", UPDATE_RATE_FILE, iFd);
+        if (iFd >= 0) {
+            close(iFd);
+        }
         return;
     }
     char szText[16] = {0};

@@ -21,12 +21,34 @@ char g_szConfirmAnswer[512];
 static struct termios s_stPromptSaved;
 static std::atomic<int> s_iPromptRaw{0};
 
-// The signals whose default action ends the process while the terminal is
-// raw; their former actions, and whether the prompt's handler holds each.
-static const int s_aiPromptSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-#define UPDATE_PROMPT_SIGNALS (sizeof(s_aiPromptSignals) / sizeof(s_aiPromptSignals[0]))
-static struct sigaction s_astPromptOldAct[UPDATE_PROMPT_SIGNALS];
-static std::atomic<int> s_aiPromptHeld[UPDATE_PROMPT_SIGNALS];
+// The signals whose default action ends the process and that can be caught:
+// while the terminal is raw, each puts it back first. Their former actions,
+// and whether the prompt's handler holds each, by signal number.
+static const int s_aiPromptSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
+    SIGVTALRM, SIGPROF, SIGIO, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+static struct sigaction s_astPromptOldAct[NSIG];
+static std::atomic<int> s_aiPromptHeld[NSIG];
+
+// 1 for a signal of the table and for the real-time signals (their default
+// ends the process too), else 0.
+static int UPDATE_IsPromptSignal(int iSig)
+{
+    for (int iTable : s_aiPromptSignals) {
+        if (iTable == iSig) {
+            return 1;
+        }
+    }
+    return (iSig >= SIGRTMIN && iSig <= SIGRTMAX) ? 1 : 0;
+}
 
 // Async-signal-safe: puts the terminal back, gives the signal its former
 // action and raises it again, to be taken when the handler returns.
@@ -36,10 +58,8 @@ static void UPDATE_PromptSignal(int iSig)
     if (s_iPromptRaw.exchange(0, std::memory_order_acq_rel) != 0) {
         (void)tcsetattr(STDIN_FILENO, TCSANOW, &s_stPromptSaved);
     }
-    for (size_t i = 0; i < UPDATE_PROMPT_SIGNALS; ++i) {
-        if (s_aiPromptSignals[i] == iSig && s_aiPromptHeld[i].exchange(0) != 0) {
-            (void)sigaction(iSig, &s_astPromptOldAct[i], nullptr);
-        }
+    if (iSig > 0 && iSig < NSIG && s_aiPromptHeld[iSig].exchange(0) != 0) {
+        (void)sigaction(iSig, &s_astPromptOldAct[iSig], nullptr);
     }
     (void)raise(iSig);
     errno = iErrno;
@@ -48,9 +68,12 @@ static void UPDATE_PromptSignal(int iSig)
 // An ignored signal stays ignored: it ends nothing.
 static void UPDATE_HoldPromptSignals(void)
 {
-    for (size_t i = 0; i < UPDATE_PROMPT_SIGNALS; ++i) {
-        struct sigaction *pstOld = &s_astPromptOldAct[i];
-        if (s_aiPromptHeld[i].load() != 0 || sigaction(s_aiPromptSignals[i], nullptr, pstOld) != 0 ||
+    for (int iSig = 1; iSig < NSIG; ++iSig) {
+        if (UPDATE_IsPromptSignal(iSig) == 0) {
+            continue;
+        }
+        struct sigaction *pstOld = &s_astPromptOldAct[iSig];
+        if (s_aiPromptHeld[iSig].load() != 0 || sigaction(iSig, nullptr, pstOld) != 0 ||
             ((pstOld->sa_flags & SA_SIGINFO) == 0 && pstOld->sa_handler == SIG_IGN)) {
             continue;
         }
@@ -61,8 +84,8 @@ static void UPDATE_HoldPromptSignals(void)
         // (system() restores what it saw) ends the process as the default.
         stAct.sa_flags = SA_RESETHAND;
         sigemptyset(&stAct.sa_mask);
-        s_aiPromptHeld[i].store(1);
-        (void)sigaction(s_aiPromptSignals[i], &stAct, nullptr);
+        s_aiPromptHeld[iSig].store(1);
+        (void)sigaction(iSig, &stAct, nullptr);
     }
 }
 
@@ -74,9 +97,9 @@ static void UPDATE_RestorePrompt(void)
         (void)tcsetattr(STDIN_FILENO, TCSANOW, &s_stPromptSaved);
         s_iPromptRaw.store(0, std::memory_order_release);
     }
-    for (size_t i = 0; i < UPDATE_PROMPT_SIGNALS; ++i) {
-        if (s_aiPromptHeld[i].exchange(0) != 0) {
-            (void)sigaction(s_aiPromptSignals[i], &s_astPromptOldAct[i], nullptr);
+    for (int iSig = 1; iSig < NSIG; ++iSig) {
+        if (s_aiPromptHeld[iSig].exchange(0) != 0) {
+            (void)sigaction(iSig, &s_astPromptOldAct[iSig], nullptr);
         }
     }
 }

@@ -73,6 +73,16 @@ void *UPDATE_LoadUpdate(void *pvParam)
     UPDATE_PARAM_S *pstParam = static_cast<UPDATE_PARAM_S *>(pvParam);
     UPDATE_LOG("UPDATE_LoadUpdate\n");
 
+    // A package name that does not fit is refused before the main
+    // application is stopped.
+    char szRemoteName[UPDATE_BIN_NAME_LEN] = {0};
+    char szLocalFile[UPDATE_BIN_NAME_LEN] = {0};
+    if (UPDATE_GetBinFileName(pstParam, szRemoteName, szLocalFile) != 0) {
+        UPDATE_LOG_OUT("compare version failed.\n");
+        UPDATE_SetFailed(-1);
+        return nullptr;
+    }
+
     const bool bRemote =
         pstParam->usTransType == UPDATE_TRANS_TFTP || pstParam->usTransType == UPDATE_TRANS_FTP;
     if (bRemote && g_iCoreKilled == 0) {
@@ -85,11 +95,8 @@ void *UPDATE_LoadUpdate(void *pvParam)
         UPDATE_SetFailed(-1);
         return nullptr;
     }
-    char szRemoteName[UPDATE_BIN_NAME_LEN] = {0};
-    char szLocalFile[UPDATE_BIN_NAME_LEN] = {0};
     // One byte more than the head: its first field is always terminated.
     char szHead[UPDATE_HEAD_STR_LEN + 1] = {0};
-    UPDATE_GetBinFileName(pstParam, szRemoteName, szLocalFile);
     int iRet = UPDATE_GetBinHead(pstParam->usTransType, pstParam->szRemote, pstParam->szUser,
                                  pstParam->szPassword, szRemoteName, pstParam->szUrl, szHead,
                                  pszCompatList.get());

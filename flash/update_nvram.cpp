@@ -26,13 +26,7 @@
 
 // Log line of the message as it stands, then the message as a line on
 // standard output.
-#define ENV_REPORT(...)                          \
-    do {                                         \
-        UPDATE_LOG(__VA_ARGS__);                 \
-        std::printf(__VA_ARGS__);                \
-        std::printf("\n");                       \
-        std::fflush(stdout);                     \
-    } while (0)
+#define ENV_REPORT(...) UPDATE_LOG_OUT_NL(__VA_ARGS__)
 
 namespace {
 

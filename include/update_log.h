@@ -9,33 +9,29 @@
 // Open log stream, or none; opened and closed by the driver.
 extern FILE *g_pstLogFile;
 
-// Writes one log line when the log is open; flushes it at once.
+// Writes one log line when the log is open; flushes it at once. errno is
+// as the caller left it.
 void UPDATE_LogLine(const char *pszFile, int iLine, const char *pszFmt, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Closes the log (excluding concurrent writers); later lines are skipped.
 void UPDATE_LogClose(void);
 
+// The message as a log line, then on standard output without the prefix,
+// followed by a line end when iLineEnd is not 0, and flushed. The message is
+// formatted once; errno is as the caller left it.
+void UPDATE_LogOutLine(const char *pszFile, int iLine, int iLineEnd, const char *pszFmt, ...)
+    __attribute__((format(printf, 4, 5)));
+
 // Log line for the statement's own file and line.
 #define UPDATE_LOG(...) UPDATE_LogLine(__FILE_NAME__, __LINE__, __VA_ARGS__)
 
 // The same message as a log line, then on standard output (flushed).
-#define UPDATE_LOG_OUT(...)                                        \
-    do {                                                           \
-        UPDATE_LogLine(__FILE_NAME__, __LINE__, __VA_ARGS__);      \
-        std::printf(__VA_ARGS__);                                  \
-        std::fflush(stdout);                                       \
-    } while (0)
+#define UPDATE_LOG_OUT(...) UPDATE_LogOutLine(__FILE_NAME__, __LINE__, 0, __VA_ARGS__)
 
 // A message quoted without a line end: the log line as it is (the next line
 // follows on it), on standard output a line of its own (flushed).
-#define UPDATE_LOG_OUT_NL(...)                                     \
-    do {                                                           \
-        UPDATE_LogLine(__FILE_NAME__, __LINE__, __VA_ARGS__);      \
-        std::printf(__VA_ARGS__);                                  \
-        std::putchar('\n');                                        \
-        std::fflush(stdout);                                       \
-    } while (0)
+#define UPDATE_LOG_OUT_NL(...) UPDATE_LogOutLine(__FILE_NAME__, __LINE__, 1, __VA_ARGS__)
 
 // Stands in place of every password on a log line or on standard output.
 #define UPDATE_PASSWORD_MASK "******"

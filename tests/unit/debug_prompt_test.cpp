@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -229,9 +230,14 @@ TEST(DebugPromptTest, TerminalRestoredWhenASignalEndsThePrompt)
         int iSig;
         bool bIgnoreHup;
     };
-    const Case astCases[] = {
-        {SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGQUIT, false}, {SIGTERM, true},
-    };
+    // Every signal whose default ends the process and that can be caught.
+    std::vector<Case> astCases;
+    for (int iSig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                     SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGXCPU, SIGXFSZ,
+                     SIGVTALRM, SIGPROF, SIGIO, SIGSYS, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+        astCases.push_back({iSig, false});
+    }
+    astCases.push_back({SIGTERM, true});
     for (const Case &stCase : astCases) {
         SCOPED_TRACE(std::string(strsignal(stCase.iSig)) + (stCase.bIgnoreHup ? ", HUP ignored" : ""));
         Pty stPty;

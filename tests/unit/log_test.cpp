@@ -1,5 +1,5 @@
 // Log line: prefix format, the clock, skipped lines, whole lines from two threads,
-// a close amid writers.
+// a close amid writers, errno kept and each argument evaluated once.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -210,6 +211,55 @@ TEST_F(LogLine, CloseAmidWritersLeavesWholeLinesAndNothingAfterIt)
         ASSERT_EQ(strBody.size(), 300u) << strLine;
         ASSERT_NE(std::string("abc").find(strBody[0]), std::string::npos) << strLine;
         ASSERT_EQ(strBody.find_first_not_of(strBody[0]), std::string::npos) << strLine;
+    }
+}
+
+// Each macro evaluates its arguments once and leaves errno as the caller set
+// it, also when the log write fails (the log on a full device) and for a
+// message built from errno itself.
+TEST_F(LogLine, ErrnoKeptAndArgumentsEvaluatedOnce)
+{
+    struct Case {
+        const char *pszName;
+        bool bFullDevice;
+        int iMacro; // 0 log only, 1 log and out, 2 log and out as a line
+    };
+    const Case astCases[] = {
+        {"log", false, 0},        {"log and out", false, 1},        {"log and out line", false, 2},
+        {"log, full", true, 0},   {"log and out, full", true, 1},   {"log and out line, full", true, 2},
+    };
+    for (const Case &stCase : astCases) {
+        SCOPED_TRACE(stCase.pszName);
+        UPDATE_LogClose();
+        g_pstLogFile = stCase.bFullDevice ? std::fopen("/dev/full", "a") : std::tmpfile();
+        ASSERT_NE(g_pstLogFile, nullptr);
+        int iCalls = 0;
+        auto fnNext = [&iCalls]() { return ++iCalls; };
+        testing::internal::CaptureStdout();
+        errno = EIO;
+        if (stCase.iMacro == 0) {
+            UPDATE_LOG("Failed to get MTD info of %s: %s (%d)\n", "/dev/mtd2", std::strerror(errno),
+                       fnNext());
+        } else if (stCase.iMacro == 1) {
+            UPDATE_LOG_OUT("Failed to get MTD info of %s: %s (%d)\n", "/dev/mtd2",
+                           std::strerror(errno), fnNext());
+        } else {
+            UPDATE_LOG_OUT_NL("Failed to get MTD info of %s: %s (%d)", "/dev/mtd2",
+                              std::strerror(errno), fnNext());
+        }
+        const int iErrAfter = errno;
+        const std::string strOut = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(iErrAfter, EIO);
+        EXPECT_EQ(iCalls, 1);
+        const std::string strMsg = "Failed to get MTD info of /dev/mtd2: " +
+                                   std::string(std::strerror(EIO)) + " (1)\n";
+        EXPECT_EQ(strOut, stCase.iMacro == 0 ? std::string() : strMsg);
+        if (!stCase.bFullDevice) {
+            const std::string strLog = Contents();
+            ASSERT_GT(strLog.size(), 33u);
+            EXPECT_EQ(strLog.substr(strLog.find(']') + 1),
+                      stCase.iMacro == 2 ? strMsg.substr(0, strMsg.size() - 1) : strMsg);
+        }
     }
 }
 

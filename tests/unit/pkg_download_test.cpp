@@ -1,6 +1,8 @@
 // URL download against a loopback HTTP server: whole files, sizes, redirects,
 // refused protocols and connections, and the download state file.
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -65,6 +67,53 @@ TEST_F(PkgHttp, ExistingPackageIsUsedWithoutARequest)
     EXPECT_FALSE(Exists(UPDATE_DOWNLOAD_STAT_FILE));
     EXPECT_EQ(g_stDownloadStat.szUrl[0], '\0');
     EXPECT_EQ(Text(UPDATE_BIN_FILE), "old");
+}
+
+// A link (to a file, or dangling) or a second name of another file planted at
+// the package, the state file or the progress file is replaced, never written
+// through; the download itself works. Only a regular file at the package's
+// name counts as a package already there (above).
+TEST_F(PkgHttp, NothingWrittenThroughPlantedNames)
+{
+    std::vector<uint8_t> vecData = Serve("pkg.bin", 30000);
+    struct Case {
+        const char *pszName;
+        const char *pszPath;
+        bool bHardLink;
+        const char *pszTarget;
+    };
+    const Case astCases[] = {
+        {"package, link", UPDATE_BIN_FILE, false, "/tmp/victim"},
+        {"package, dangling link", UPDATE_BIN_FILE, false, "/tmp/absent"},
+        {"state file, link", UPDATE_DOWNLOAD_STAT_FILE, false, "/tmp/victim"},
+        {"state file, dangling link", UPDATE_DOWNLOAD_STAT_FILE, false, "/tmp/absent"},
+        {"state file, second name", UPDATE_DOWNLOAD_STAT_FILE, true, "/tmp/victim"},
+        {"progress file, link", UPDATE_RATE_FILE, false, "/tmp/victim"},
+        {"progress file, second name", UPDATE_RATE_FILE, true, "/tmp/victim"},
+    };
+    for (const Case &stCase : astCases) {
+        SCOPED_TRACE(stCase.pszName);
+        for (const char *pszPath : {UPDATE_BIN_FILE, UPDATE_DOWNLOAD_STAT_FILE, UPDATE_RATE_FILE,
+                                    "/tmp/absent"}) {
+            unlink(pszPath);
+        }
+        PkgWriteFile("/tmp/victim", {'k', 'e', 'p', 't'});
+        ASSERT_EQ(stCase.bHardLink ? link(stCase.pszTarget, stCase.pszPath)
+                                   : symlink(stCase.pszTarget, stCase.pszPath),
+                  0);
+        ASSERT_EQ(UPDATE_UrlDownload(Url("/files/pkg.bin").c_str()), 0);
+        EXPECT_EQ(Text("/tmp/victim"), "kept");
+        EXPECT_FALSE(Exists("/tmp/absent"));
+        EXPECT_TRUE(PkgReadFile(UPDATE_BIN_FILE) == vecData);
+        EXPECT_EQ(Text(UPDATE_DOWNLOAD_STAT_FILE), "Stat:0,DownladRate:100");
+        EXPECT_EQ(Text(UPDATE_RATE_FILE), "50");
+        for (const char *pszPath : {UPDATE_BIN_FILE, UPDATE_DOWNLOAD_STAT_FILE, UPDATE_RATE_FILE}) {
+            struct stat stFile;
+            ASSERT_EQ(lstat(pszPath, &stFile), 0) << pszPath;
+            EXPECT_TRUE(S_ISREG(stFile.st_mode) && stFile.st_nlink == 1) << pszPath;
+        }
+    }
+    unlink("/tmp/victim");
 }
 
 struct SizeCase {

@@ -151,7 +151,9 @@ protected:
     {
         char szRemoteName[UPDATE_BIN_NAME_LEN] = {0};
         char szLocal[UPDATE_BIN_NAME_LEN] = {0};
-        UPDATE_GetBinFileName(&stParam, szRemoteName, szLocal);
+        if (UPDATE_GetBinFileName(&stParam, szRemoteName, szLocal) != 0) {
+            return -1;
+        }
         char szHead[UPDATE_HEAD_STR_LEN] = {0};
         char szList[UPDATE_COMPAT_LIST_LEN] = {0};
         int iRet = UPDATE_GetBinHead(stParam.usTransType, stParam.szRemote, stParam.szUser,
@@ -351,25 +353,106 @@ TEST_F(PkgFetch, CommandThatDoesNotFitIsNotRun)
     EXPECT_EQ(g_uiSleeps, 0u);
 }
 
+// What stands at /tmp/Program.bin before a fetch: a link (to a file, or
+// dangling) is removed and never written through, the fetched package takes
+// the name; a directory refuses the fetch before any tool runs.
+TEST_F(PkgFetch, NothingWrittenThroughWhatStandsAtThePackageName)
+{
+    PkgServer stTftp;
+    ASSERT_TRUE(StartTftp(stTftp));
+    PkgServer stFtp;
+    ASSERT_TRUE(StartFtp(stFtp));
+    std::vector<uint8_t> vecPkg = ServePackage(".");
+    struct Case {
+        const char *pszName;
+        uint16_t usTrans;
+        const char *pszPlant; // shell line run first
+        int iResult;
+    };
+    const Case astCases[] = {
+        {"tftp, link to a file", UPDATE_TRANS_TFTP, "ln -s /tmp/victim /tmp/Program.bin", 0},
+        {"ftp, link to a file", UPDATE_TRANS_FTP, "ln -s /tmp/victim /tmp/Program.bin", 0},
+        {"tftp, dangling link", UPDATE_TRANS_TFTP, "ln -s /tmp/absent /tmp/Program.bin", 0},
+        {"tftp, hard link", UPDATE_TRANS_TFTP, "ln /tmp/victim /tmp/Program.bin", 0},
+        {"tftp, directory", UPDATE_TRANS_TFTP, "mkdir /tmp/Program.bin", -1},
+    };
+    for (const Case &stCase : astCases) {
+        SCOPED_TRACE(stCase.pszName);
+        ASSERT_EQ(std::system("rm -rf /tmp/Program.bin /tmp/absent /tmp/*.calls; "
+                              "echo kept > /tmp/victim"),
+                  0);
+        ASSERT_EQ(std::system(stCase.pszPlant), 0);
+        UPDATE_PARAM_S stParam = Param(stCase.usTrans, nullptr);
+        std::strcpy(stParam.szUser, "u");
+        std::strcpy(stParam.szPassword, "p");
+        testing::internal::CaptureStdout();
+        const int iRet = Fetch(stParam);
+        const std::string strOut = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(iRet, stCase.iResult) << strOut;
+        EXPECT_TRUE(ReadText("/tmp/victim") == "kept\n") << "written through the link";
+        EXPECT_FALSE(Exists("/tmp/absent")) << "created through the dangling link";
+        if (stCase.iResult == 0) {
+            struct stat stPkg;
+            ASSERT_EQ(lstat("/tmp/Program.bin", &stPkg), 0);
+            EXPECT_TRUE(S_ISREG(stPkg.st_mode));
+            EXPECT_EQ(stPkg.st_nlink, 1u);
+            EXPECT_TRUE(PkgReadFile("/tmp/Program.bin") == vecPkg);
+        } else {
+            EXPECT_NE(strOut.find("remove /tmp/Program.bin failed, error: Is a directory\n"
+                                  "load bin file failed! please try again!\n"),
+                      std::string::npos)
+                << strOut;
+            EXPECT_FALSE(Exists("/tmp/tftp.calls"));
+        }
+    }
+    std::system("rm -rf /tmp/Program.bin /tmp/victim");
+}
+
+// A -path or -local directory whose "DIR/Program.bin" does not fit is refused
+// before anything is fetched.
+TEST_F(PkgFetch, PathThatDoesNotFitIsRefusedBeforeAnyFetch)
+{
+    const std::string strOver(500, 'd');
+    for (uint16_t usTrans : {UPDATE_TRANS_TFTP, UPDATE_TRANS_FTP, UPDATE_TRANS_LOCAL}) {
+        SCOPED_TRACE(usTrans);
+        EXPECT_EQ(Fetch(Param(usTrans, strOver.c_str())), -1);
+    }
+    EXPECT_FALSE(Exists("/tmp/tftp.calls"));
+    EXPECT_FALSE(Exists("/tmp/ftpget.calls"));
+    EXPECT_FALSE(Exists("/tmp/Program.bin"));
+    EXPECT_NE(ReadText(TEST_LOG).find("package name of 512 characters too long (room for 511)\n"),
+              std::string::npos);
+}
+
 struct NameCase {
     const char *pszName;
     uint16_t usTrans;
     const char *pszPath;
     std::string strRemote;
     std::string strLocal;
+    int iResult;
 };
 
+// A path whose "DIR/Program.bin" does not fit 511 characters is refused, with
+// its message, and nothing is named; one that just fits is kept whole.
 TEST(PkgFetchNames, Table)
 {
-    const std::string strLong(511, 'p');
+    const std::string strFits(511 - 12, 'p');
+    const std::string strOver(strFits + "q");
     const NameCase astCases[] = {
-        {"tftp", UPDATE_TRANS_TFTP, nullptr, "Program.bin", "/tmp/Program.bin"},
-        {"ftp", UPDATE_TRANS_FTP, nullptr, "Program.bin", "/tmp/Program.bin"},
-        {"url", UPDATE_TRANS_URL, nullptr, "/tmp/Program.bin", "/tmp/Program.bin"},
-        {"url with a path", UPDATE_TRANS_URL, "/mnt", "/tmp/Program.bin", "/tmp/Program.bin"},
-        {"ftp with a path", UPDATE_TRANS_FTP, "pub/fw", "pub/fw/Program.bin", "/tmp/Program.bin"},
-        {"local", UPDATE_TRANS_LOCAL, "/mnt/usb", "/mnt/usb/Program.bin", "/mnt/usb/Program.bin"},
-        {"cut to 511", UPDATE_TRANS_LOCAL, strLong.c_str(), strLong, strLong},
+        {"tftp", UPDATE_TRANS_TFTP, nullptr, "Program.bin", "/tmp/Program.bin", 0},
+        {"ftp", UPDATE_TRANS_FTP, nullptr, "Program.bin", "/tmp/Program.bin", 0},
+        {"url", UPDATE_TRANS_URL, nullptr, "/tmp/Program.bin", "/tmp/Program.bin", 0},
+        {"url with a path", UPDATE_TRANS_URL, "/mnt", "/tmp/Program.bin", "/tmp/Program.bin", 0},
+        {"url with a path too long", UPDATE_TRANS_URL, strOver.c_str(), "/tmp/Program.bin",
+         "/tmp/Program.bin", 0},
+        {"ftp with a path", UPDATE_TRANS_FTP, "pub/fw", "pub/fw/Program.bin", "/tmp/Program.bin", 0},
+        {"local", UPDATE_TRANS_LOCAL, "/mnt/usb", "/mnt/usb/Program.bin", "/mnt/usb/Program.bin", 0},
+        {"local, 511 characters", UPDATE_TRANS_LOCAL, strFits.c_str(), strFits + "/Program.bin",
+         strFits + "/Program.bin", 0},
+        {"local, 512 characters", UPDATE_TRANS_LOCAL, strOver.c_str(), "", "", -1},
+        {"tftp, 512 characters", UPDATE_TRANS_TFTP, strOver.c_str(), "", "", -1},
+        {"ftp, 512 characters", UPDATE_TRANS_FTP, strOver.c_str(), "", "", -1},
     };
     for (const NameCase &stCase : astCases) {
         SCOPED_TRACE(stCase.pszName);
@@ -381,9 +464,15 @@ TEST(PkgFetchNames, Table)
         }
         char szRemote[UPDATE_BIN_NAME_LEN] = {0};
         char szLocal[UPDATE_BIN_NAME_LEN] = {0};
-        UPDATE_GetBinFileName(&stParam, szRemote, szLocal);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(UPDATE_GetBinFileName(&stParam, szRemote, szLocal), stCase.iResult);
+        const std::string strOut = testing::internal::GetCapturedStdout();
         EXPECT_EQ(std::string(szRemote), stCase.strRemote);
         EXPECT_EQ(std::string(szLocal), stCase.strLocal);
+        EXPECT_EQ(strOut, stCase.iResult == 0 ? std::string()
+                                              : "package name of 512 characters too long (room "
+                                                "for 511)\nload bin file failed! please try "
+                                                "again!\n");
     }
 }
 
