@@ -159,6 +159,7 @@ static int UPDATE_LoadPackageCustom(const UPDATE_ITEM_S *pstItem,
     int iRet = 0;
     // A package without its boot-logo row has no logo to write.
     if (stLogo.FileLength == 0) {
+        std::putchar('\n');
         UPDATE_LOG_OUT_NL("the package carries no boot logo (row %u), skipped",
                           (unsigned)g_pstBoardInfo->astDev[BOARD_SLOT_LOGO_NON].ulFileIndex);
     } else {

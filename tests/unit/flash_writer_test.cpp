@@ -624,8 +624,9 @@ TEST_F(WriterTest, RefusesAMissingDeviceOrFile)
         });
         EXPECT_EQ(aiRet[0], -1);
         EXPECT_EQ(aiRet[1], -1);
-        EXPECT_EQ(strOut, "Flash write refused: no device or no file given\n"
-                          "Flash write refused: no device or no file given\n");
+        // Each on a line of its own, whatever the output before it left open.
+        EXPECT_EQ(strOut, "\nFlash write refused: no device or no file given\n"
+                          "\nFlash write refused: no device or no file given\n");
         EXPECT_EQ(ReadText(strJournal), "");
     }
 }
