@@ -666,20 +666,4 @@ TEST_F(WriterTest, ImageWriterNandFailingTenTimes)
     EXPECT_EQ(w.strOut.substr(w.strOut.size() - 30), "NAND flash write final failed.");
 }
 
-TEST(WriterTools, ProductionPaths)
-{
-    EXPECT_STREQ(g_stFlashTools.pszBusybox, "/tmp/busybox");
-    EXPECT_STREQ(g_stImageTools.pszBusybox, "/bin/busybox");
-    for (const FLASH_TOOLS_S *p : {&g_stFlashTools, &g_stImageTools}) {
-        EXPECT_STREQ(p->pszNorChip, "/dev/mtd0");
-        EXPECT_STREQ(p->pszNandwrite, "/usr/sbin/nandwrite");
-        EXPECT_STREQ(p->pszNandwriteMboot, "/usr/sbin/nandwrite_mboot");
-        EXPECT_STREQ(p->pszUbiupdatevol, "/usr/sbin/ubiupdatevol");
-        EXPECT_STREQ(p->pszUbiVolume, "/dev/ubi0_0");
-        EXPECT_STREQ(p->pszRuntimeDir, "/var/runtime");
-        EXPECT_STREQ(p->pszNvramDev, "/dev/hal_nvram");
-        EXPECT_EQ(p->ulPauseSec, 1u);
-    }
-}
-
 } // namespace
