@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <fcntl.h>
 #include <mtd/mtd-user.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "env_crc32.h"
@@ -329,6 +332,8 @@ TEST(EnvRewriteRig, BothCopiesBothSizes)
     }
 }
 
+
+// One rewrite: its result, standard output and log.
 // The contents with bytes 0-3 set to the CRC-32 of bytes 4..ulSize-1.
 std::vector<uint8_t> WithCrc(std::vector<uint8_t> v, uint32_t ulSize)
 {
@@ -339,7 +344,6 @@ std::vector<uint8_t> WithCrc(std::vector<uint8_t> v, uint32_t ulSize)
     return v;
 }
 
-// One rewrite: its result, standard output and log.
 struct EnvRun {
     int iResult = 0;
     std::string strOut;
@@ -428,6 +432,86 @@ void ExpectBackupIntact(const char *pszFirst, const char *pszBak, EnvRun *pstRun
     *pstRun = RunRewrite(pszFirst, pszBak, UPDATE_ENV_SIZE_LARGE);
     EXPECT_EQ(pstRun->iResult, -1);
     EXPECT_EQ(stBak.Read(UPDATE_ENV_SIZE_LARGE), vOld);
+}
+
+
+// The copy holds vOld's environment with its CRC over either size: the old
+// checksum (not yet rewritten) or the new one.
+bool ValidCopy(const std::vector<uint8_t> &vNow, const std::vector<uint8_t> &vOld)
+{
+    if (vNow.size() != vOld.size() || !std::equal(vNow.begin() + 4, vNow.end(), vOld.begin() + 4)) {
+        return false;
+    }
+    const uint32_t ulCrc = Le32(vNow.data());
+    return ulCrc == BitwiseCrc32(vNow.data() + 4, UPDATE_ENV_SIZE_SMALL - 4) ||
+           ulCrc == BitwiseCrc32(vNow.data() + 4, UPDATE_ENV_SIZE_LARGE - 4);
+}
+
+// A rewrite from 128 to 512 KiB killed at moments spread over its length (and
+// a little past it) leaves at least one valid copy every time.
+TEST(EnvRewriteRig, KilledAtAnyMomentLeavesAValidCopy)
+{
+    const char *pszEnv = RigDev("UPDATE_TEST_ENV_MTD");
+    const char *pszBak = RigDev("UPDATE_TEST_BAKENV_MTD");
+    if (pszEnv == nullptr || pszBak == nullptr) {
+        GTEST_SKIP() << "no rig MTD devices named";
+    }
+    const char *apszDev[2] = {pszEnv, pszBak};
+    std::vector<uint8_t> avOld[2];
+    auto fnLay = [&](uint32_t ulSeed) {
+        for (int i = 0; i < 2; ++i) {
+            MtdDev stDev(apszDev[i]);
+            avOld[i] = WithCrc(Pattern(UPDATE_ENV_SIZE_LARGE, ulSeed + i), UPDATE_ENV_SIZE_SMALL);
+            if (stDev.iFd < 0 || !stDev.Fill(avOld[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // One whole rewrite, timed.
+    ASSERT_TRUE(fnLay(1));
+    const auto tStart = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunRewrite(pszEnv, pszBak, UPDATE_ENV_SIZE_LARGE).iResult, 0);
+    const long lWholeUs = (long)std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - tStart)
+                              .count();
+
+    const int iKills = 24;
+    int iCut = 0;
+    std::srand(7);
+    for (int iKill = 0; iKill < iKills; ++iKill) {
+        SCOPED_TRACE("kill " + std::to_string(iKill));
+        ASSERT_TRUE(fnLay(100 + (uint32_t)iKill));
+        // Evenly spread over 1.2 times the rewrite, each moved a little at random.
+        const long lStep = lWholeUs * 12 / 10 / iKills;
+        const long lDelay = lStep * iKill + (lStep > 0 ? std::rand() % lStep : 0);
+        std::fflush(stdout);
+        const pid_t iPid = fork();
+        ASSERT_GE(iPid, 0);
+        if (iPid == 0) {
+            const int iNull = open("/dev/null", O_WRONLY);
+            dup2(iNull, 1);
+            _exit(UpdateEnvCrcOn(pszEnv, pszBak, UPDATE_ENV_SIZE_LARGE) == 0 ? 0 : 1);
+        }
+        usleep((useconds_t)lDelay);
+        kill(iPid, SIGKILL);
+        int iStatus = 0;
+        ASSERT_EQ(waitpid(iPid, &iStatus, 0), iPid);
+        if (WIFSIGNALED(iStatus)) {
+            ++iCut;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(iStatus), 0);
+        }
+        bool abValid[2];
+        for (int i = 0; i < 2; ++i) {
+            MtdDev stDev(apszDev[i]);
+            ASSERT_GE(stDev.iFd, 0);
+            abValid[i] = ValidCopy(stDev.Read(UPDATE_ENV_SIZE_LARGE), avOld[i]);
+        }
+        EXPECT_TRUE(abValid[0] || abValid[1]) << "after " << lDelay << " of " << lWholeUs << " us";
+    }
+    // Most kills came amid the rewrite, not after it.
+    EXPECT_GE(iCut, iKills / 2) << "a whole rewrite takes " << lWholeUs << " us";
 }
 
 TEST(EnvRewriteRig, BadBlockInPrimary)
