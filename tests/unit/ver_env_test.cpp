@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include <fcntl.h>
 #include <mtd/mtd-user.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -447,8 +447,47 @@ bool ValidCopy(const std::vector<uint8_t> &vNow, const std::vector<uint8_t> &vOl
            ulCrc == BitwiseCrc32(vNow.data() + 4, UPDATE_ENV_SIZE_LARGE - 4);
 }
 
-// A rewrite from 128 to 512 KiB killed at moments spread over its length (and
-// a little past it) leaves at least one valid copy every time.
+// Runs the rewrite from 128 to 512 KiB in a child that is killed once it has
+// made iStops system calls (0: before the first; -1: never). The child is
+// traced: a call's effect is complete when the kill comes, as at any moment
+// between two calls. Returns the number of calls made, or -1.
+int RewriteKilledAfter(const char *pszEnv, const char *pszBak, int iStops)
+{
+    std::fflush(stdout);
+    const pid_t iPid = fork();
+    if (iPid < 0) {
+        return -1;
+    }
+    if (iPid == 0) {
+        const int iNull = open("/dev/null", O_WRONLY);
+        dup2(iNull, 1);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        _exit(UpdateEnvCrcOn(pszEnv, pszBak, UPDATE_ENV_SIZE_LARGE) == 0 ? 0 : 1);
+    }
+    int iStatus = 0;
+    int iCalls = 0;
+    waitpid(iPid, &iStatus, 0);
+    ptrace(PTRACE_SETOPTIONS, iPid, nullptr, (void *)(long)PTRACE_O_TRACESYSGOOD);
+    // Every call stops twice: at its entry and at its exit.
+    for (int iStop = 0;; ++iStop) {
+        if (iStops >= 0 && iCalls == iStops && iStop % 2 == 0) {
+            kill(iPid, SIGKILL);
+            waitpid(iPid, &iStatus, 0);
+            return iCalls;
+        }
+        ptrace(PTRACE_SYSCALL, iPid, nullptr, nullptr);
+        if (waitpid(iPid, &iStatus, 0) != iPid || WIFEXITED(iStatus) || WIFSIGNALED(iStatus)) {
+            return WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0 ? iCalls : -1;
+        }
+        if (iStop % 2 == 1) {
+            ++iCalls;
+        }
+    }
+}
+
+// The rewrite from 128 to 512 KiB killed between any two of its system calls
+// leaves at least one valid copy.
 TEST(EnvRewriteRig, KilledAtAnyMomentLeavesAValidCopy)
 {
     const char *pszEnv = RigDev("UPDATE_TEST_ENV_MTD");
@@ -468,50 +507,24 @@ TEST(EnvRewriteRig, KilledAtAnyMomentLeavesAValidCopy)
         }
         return true;
     };
-    // One whole rewrite, timed.
+    // A whole run counts the calls.
     ASSERT_TRUE(fnLay(1));
-    const auto tStart = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunRewrite(pszEnv, pszBak, UPDATE_ENV_SIZE_LARGE).iResult, 0);
-    const long lWholeUs = (long)std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::steady_clock::now() - tStart)
-                              .count();
-
-    const int iKills = 24;
-    int iCut = 0;
-    std::srand(7);
-    for (int iKill = 0; iKill < iKills; ++iKill) {
-        SCOPED_TRACE("kill " + std::to_string(iKill));
+    const int iCalls = RewriteKilledAfter(pszEnv, pszBak, -1);
+    ASSERT_GT(iCalls, 4);
+    for (int iKill = 0; iKill <= iCalls; ++iKill) {
+        SCOPED_TRACE("killed after " + std::to_string(iKill) + " of " + std::to_string(iCalls) +
+                     " calls");
         ASSERT_TRUE(fnLay(100 + (uint32_t)iKill));
-        // Evenly spread over 1.2 times the rewrite, each moved a little at random.
-        const long lStep = lWholeUs * 12 / 10 / iKills;
-        const long lDelay = lStep * iKill + (lStep > 0 ? std::rand() % lStep : 0);
-        std::fflush(stdout);
-        const pid_t iPid = fork();
-        ASSERT_GE(iPid, 0);
-        if (iPid == 0) {
-            const int iNull = open("/dev/null", O_WRONLY);
-            dup2(iNull, 1);
-            _exit(UpdateEnvCrcOn(pszEnv, pszBak, UPDATE_ENV_SIZE_LARGE) == 0 ? 0 : 1);
-        }
-        usleep((useconds_t)lDelay);
-        kill(iPid, SIGKILL);
-        int iStatus = 0;
-        ASSERT_EQ(waitpid(iPid, &iStatus, 0), iPid);
-        if (WIFSIGNALED(iStatus)) {
-            ++iCut;
-        } else {
-            EXPECT_EQ(WEXITSTATUS(iStatus), 0);
-        }
+        // Killed there, or (the last calls vary by a few) run to its end.
+        ASSERT_GE(RewriteKilledAfter(pszEnv, pszBak, iKill), 0);
         bool abValid[2];
         for (int i = 0; i < 2; ++i) {
             MtdDev stDev(apszDev[i]);
             ASSERT_GE(stDev.iFd, 0);
             abValid[i] = ValidCopy(stDev.Read(UPDATE_ENV_SIZE_LARGE), avOld[i]);
         }
-        EXPECT_TRUE(abValid[0] || abValid[1]) << "after " << lDelay << " of " << lWholeUs << " us";
+        EXPECT_TRUE(abValid[0] || abValid[1]);
     }
-    // Most kills came amid the rewrite, not after it.
-    EXPECT_GE(iCut, iKills / 2) << "a whole rewrite takes " << lWholeUs << " us";
 }
 
 TEST(EnvRewriteRig, BadBlockInPrimary)

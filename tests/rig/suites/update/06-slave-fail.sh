@@ -15,7 +15,9 @@ check_eq "ten tries, all of the slave kernel" 10 "$(rig_calls nandwrite | grep -
 check_eq "no other write" 10 "$(rig_calls nandwrite | wc -l)"
 check_grep "slave kernel announced" '^update slave uImage\.\.\.\.\.\.$' $RIG_LAST_OUT
 check_grep "final failure" 'NAND flash write final failed\.' $RIG_LAST_OUT
-check_log "the step's failure logged" 'update slave uImage failed\.'
+# (a log line that follows the final failure, which ends without a line end)
+check_grep "the step's failure logged" '\[update_slave\.cpp [0-9]*\]update slave uImage failed\.' \
+	/var/log/update.log
 check_nogrep "slave program not announced" 'update slave program' $RIG_LAST_OUT
 check_eq "slave program partition keeps its page of zeros" "$Z" "$(flash_hex /dev/mtd11 0 16)"
 check_grep "failure announced" '^Update failed. System reboot soon...$' $RIG_LAST_OUT
