@@ -2,6 +2,7 @@
 #include "update_slave.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "update_log.h"
 #include "update_progress.h"
@@ -67,7 +68,9 @@ int UPDATE_UpdateSlave(UPDATE_ITEM_S *pstItem)
         const uint32_t ulRow = g_pstBoardInfo->astDev[stStep.ulSlot].ulFileIndex;
         const bool bRuns = UPDATE_SlaveStepRuns(pstItem, stStep);
         if (bRuns && !UPDATE_SlotCarried(pstItem, stStep.ulSlot)) {
-            // A part that the package does not carry is not written.
+            // A part that the package does not carry is not written; the
+            // line stands alone after the write report without a line end.
+            std::putchar('\n');
             UPDATE_LOG_OUT_NL("the package carries no %s (row %u), skipped", stStep.pszName,
                               (unsigned)ulRow);
         } else if (bRuns) {

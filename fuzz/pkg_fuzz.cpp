@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cstdlib>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,9 +17,11 @@
 namespace {
 
 int g_iPackageFd = -1;
-int g_iOutputFd = -1;
 char g_szPackage[64];
-char g_szOutput[64];
+// Rows are copied out into a private directory: the copy creates its output
+// afresh (unlinking the name first), which a /proc/self/fd name refuses.
+char g_szOutDir[] = "/tmp/pkg_fuzz.XXXXXX";
+char g_szOutput[sizeof(g_szOutDir) + 8];
 
 } // namespace
 
@@ -28,15 +32,22 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         return 0;
     }
     g_iPackageFd = memfd_create("package", 0);
-    g_iOutputFd = memfd_create("output", 0);
     std::snprintf(g_szPackage, sizeof(g_szPackage), "/proc/self/fd/%d", g_iPackageFd);
-    std::snprintf(g_szOutput, sizeof(g_szOutput), "/proc/self/fd/%d", g_iOutputFd);
+    if (mkdtemp(g_szOutDir) == nullptr) {
+        g_iPackageFd = -1;
+        return 0;
+    }
+    std::snprintf(g_szOutput, sizeof(g_szOutput), "%s/row", g_szOutDir);
+    std::atexit([] {
+        unlink(g_szOutput);
+        rmdir(g_szOutDir);
+    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pucData, size_t ulSize)
 {
-    if (g_iPackageFd < 0 || g_iOutputFd < 0 || ftruncate(g_iPackageFd, 0) != 0 ||
+    if (g_iPackageFd < 0 || ftruncate(g_iPackageFd, 0) != 0 ||
         pwrite(g_iPackageFd, pucData, ulSize, 0) != (ssize_t)ulSize) {
         return 0;
     }

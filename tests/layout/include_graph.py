@@ -3,7 +3,7 @@
 
 Folders stand in layers, each using only those below it: include/, then
 common/, flash/ and engine/. A file may include only headers of its own
-layer or below. A source file uses another when it includes that file's
+layer or below, in either form of #include. A source file uses another when it includes that file's
 header, directly or through other headers; no source file may use itself
 through others, and no header may include itself through others (no
 circle). With the three libraries given (common, flash, engine, in that
@@ -18,7 +18,8 @@ import subprocess
 import sys
 
 LAYERS = ["include", "common", "flash", "engine"]
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# Both forms: "name" must be a header of the program, <name> counts when it is one.
+INCLUDE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<([^>]+)>)', re.M)
 
 
 def find_circles(graph, faults, what):
@@ -60,9 +61,12 @@ def check_sources(root, faults):
         with open(os.path.join(root, path), encoding="utf-8") as f:
             text = f.read()
         includes[path] = []
-        for inc in INCLUDE.findall(text):
+        for quoted, angled in INCLUDE.findall(text):
+            inc = quoted or angled
             if inc not in headers:
-                faults.append("%s includes %s, which is not a header of the program" % (path, inc))
+                if quoted:
+                    faults.append("%s includes %s, which is not a header of the program"
+                                  % (path, inc))
                 continue
             target = headers[inc]
             includes[path].append(target)

@@ -233,7 +233,8 @@ TEST(ParseParam, LongValuesAreCutToTheirFields)
 TEST(ParseParam, UnrecognisedWordsAreKeptWhileTheyFitWhole)
 {
     // Five words of 100 characters take 505 bytes with their blanks; a sixth
-    // of 100 no longer fits, a later one of 5 (6 with its blank) still does.
+    // of 100 no longer fits, nor one of 6 (512 bytes: no room left for the
+    // terminator of the 512-byte buffer); a later one of 5 (511) still does.
     std::vector<std::string> vecWords;
     std::string strWant;
     for (char c = 'a'; c <= 'e'; ++c) {
@@ -241,9 +242,10 @@ TEST(ParseParam, UnrecognisedWordsAreKeptWhileTheyFitWhole)
         strWant += vecWords.back() + " ";
     }
     vecWords.push_back(std::string(100, 'f'));
-    vecWords.push_back("ggggg");
-    strWant += "ggggg ";
-    vecWords.push_back("h");
+    vecWords.push_back("gggggg");
+    vecWords.push_back("hhhhh");
+    strWant += "hhhhh ";
+    vecWords.push_back("i");
     Parsed p = Parse(vecWords);
     EXPECT_EQ(p.iRet, -1);
     EXPECT_EQ(p.strUnknown, strWant);

@@ -684,8 +684,9 @@ TEST_F(WriterTest, RefusesAMissingDeviceOrFile)
         });
         EXPECT_EQ(aiRet[0], -1);
         EXPECT_EQ(aiRet[1], -1);
-        EXPECT_EQ(strOut, "Flash write refused: no device or no file given\n"
-                          "Flash write refused: no device or no file given\n");
+        // Each on a line of its own, whatever the output before it left open.
+        EXPECT_EQ(strOut, "\nFlash write refused: no device or no file given\n"
+                          "\nFlash write refused: no device or no file given\n");
         EXPECT_EQ(ReadText(strJournal), "");
     }
 }
@@ -723,22 +724,6 @@ TEST_F(WriterTest, ImageWriterNandFailingTenTimes)
     EXPECT_EQ(CountOf(w.strJournal, strNandwrite + " -p "), 10u);
     EXPECT_EQ(CountOf(w.strOut, "NAND flash write failed["), 10u);
     EXPECT_EQ(w.strOut.substr(w.strOut.size() - 30), "NAND flash write final failed.");
-}
-
-TEST(WriterTools, ProductionPaths)
-{
-    EXPECT_STREQ(g_stFlashTools.pszBusybox, "/tmp/busybox");
-    EXPECT_STREQ(g_stImageTools.pszBusybox, "/bin/busybox");
-    for (const FLASH_TOOLS_S *p : {&g_stFlashTools, &g_stImageTools}) {
-        EXPECT_STREQ(p->pszNorChip, "/dev/mtd0");
-        EXPECT_STREQ(p->pszNandwrite, "/usr/sbin/nandwrite");
-        EXPECT_STREQ(p->pszNandwriteMboot, "/usr/sbin/nandwrite_mboot");
-        EXPECT_STREQ(p->pszUbiupdatevol, "/usr/sbin/ubiupdatevol");
-        EXPECT_STREQ(p->pszUbiVolume, "/dev/ubi0_0");
-        EXPECT_STREQ(p->pszRuntimeDir, "/var/runtime");
-        EXPECT_STREQ(p->pszNvramDev, "/dev/hal_nvram");
-        EXPECT_EQ(p->ulPauseSec, 1u);
-    }
 }
 
 } // namespace

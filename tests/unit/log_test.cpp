@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +13,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "found_testutil.h"
 #include "update_log.h"
 
 // The clock of this test program: a fixed local time while s_bFixedClock is
@@ -67,9 +69,14 @@ namespace {
 
 class LogLine : public ::testing::Test {
 protected:
+    char szPath[32] = "/tmp/log_test.XXXXXX";
+
     void SetUp() override
     {
-        g_pstLogFile = std::tmpfile();
+        const int iFd = mkstemp(szPath);
+        ASSERT_GE(iFd, 0);
+        close(iFd);
+        g_pstLogFile = std::fopen(szPath, "a");
         ASSERT_NE(g_pstLogFile, nullptr);
         s_bFixedClock = true;
         s_iClockReads = 0;
@@ -78,9 +85,15 @@ protected:
     {
         s_bFixedClock = false;
         UPDATE_LogClose();
+        unlink(szPath);
     }
-    // Everything written to the log so far.
-    static std::string Contents() { return ReadWholeStream(g_pstLogFile); }
+    // What the log's file holds so far, read by its name as another process
+    // would: a line still in the stream's buffer is not there.
+    std::string Contents() const
+    {
+        std::ifstream stIn(szPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stIn), {});
+    }
 };
 
 TEST_F(LogLine, PrefixHasDateTimeFileAndLineOfTheStatement)
@@ -158,8 +171,8 @@ TEST_F(LogLine, TwoThreadsNeverMixWithinALine)
 
 TEST_F(LogLine, CloseAmidWritersLeavesWholeLinesAndNothingAfterIt)
 {
-    // A second descriptor keeps the log's file readable after the close.
-    const int iFd = dup(fileno(g_pstLogFile));
+    // A descriptor of its own keeps the log's file readable after the close.
+    const int iFd = open(szPath, O_RDONLY | O_CLOEXEC);
     ASSERT_GE(iFd, 0);
     auto fnSize = [iFd]() {
         struct stat stSt;

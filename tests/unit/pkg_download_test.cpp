@@ -161,11 +161,20 @@ struct FailCase {
 TEST_F(PkgHttp, RedirectsAndRefusals)
 {
     std::vector<uint8_t> vecData = Serve("pkg.bin", 50000);
-    // Bytes that a redirect to file:// or ftp:// would fetch.
-    PkgWriteFile("/tmp/secret.bin", PkgPattern(20000, 1));
+    // Bytes that a redirect to file:// or ftp:// would fetch. libcurl follows
+    // a redirect to ftp:// by default, so a live FTP server serves them.
+    const std::vector<uint8_t> vecSecret = PkgPattern(20000, 1);
+    PkgWriteFile("/tmp/secret.bin", vecSecret);
+    ASSERT_EQ(std::system("rm -rf /tmp/ftproot /tmp/ftp.log; mkdir -p /tmp/ftproot"), 0);
+    PkgWriteFile("/tmp/ftproot/secret.bin", vecSecret);
+    PkgServer stFtp;
+    ASSERT_TRUE(stFtp.Start({PKG_Python(), PKG_ServerScript("pkg_ftpd.py"), "/tmp/ftproot",
+                             "/tmp/ftp.log", "21"},
+                            21));
     const FailCase astCases[] = {
         {"3 redirects", Url("/redir/3/pkg.bin"), 0},
         {"4 redirects", Url("/redir/4/pkg.bin"), 4},
+        {"ftp:// asked for itself", "ftp://127.0.0.1/secret.bin", 0},
         {"redirect to file://", Url("/to/file%3A%2F%2F%2Ftmp%2Fsecret.bin"), 4},
         {"redirect to ftp://", Url("/to/ftp%3A%2F%2F127.0.0.1%2Fsecret.bin"), 4},
         {"refused connection", "http://127.0.0.1:8081/files/pkg.bin", 4},
@@ -177,11 +186,15 @@ TEST_F(PkgHttp, RedirectsAndRefusals)
         std::memset(&g_stUpdateProgress, 0, sizeof(g_stUpdateProgress));
         EXPECT_EQ(UPDATE_UrlDownload(stCase.strUrl.c_str()), stCase.iResult);
         if (stCase.iResult == 0) {
-            EXPECT_TRUE(PkgReadFile(UPDATE_BIN_FILE) == vecData);
+            EXPECT_TRUE(PkgReadFile(UPDATE_BIN_FILE) ==
+                        (stCase.strUrl.starts_with("ftp:") ? vecSecret : vecData));
         } else {
             ExpectDropped();
         }
     }
+    // Only the direct request reached the FTP server's file.
+    const std::string strFtp = Text("/tmp/ftp.log");
+    EXPECT_EQ(strFtp.find("RETR"), strFtp.rfind("RETR"));
 }
 
 TEST_F(PkgHttp, UntrustedCertificateIsRefused)

@@ -112,7 +112,7 @@ TEST(PkgTable, TableBeyondTheEndOfTheFileIsCorrupt)
     PkgWriteFile(strFile, Cut(PkgBuild(14, Rows(14), {}), 2052 + 3 * 144 + 130));
     RunStdoutCapture stOut;
     EXPECT_EQ(UPDATE_GetFileStruct(strFile.c_str()), nullptr);
-    EXPECT_EQ(stOut.Text(), "sub image count 14package " + strFile +
+    EXPECT_EQ(stOut.Text(), "sub image count 14\npackage " + strFile +
                                 " is corrupt: a table of 14 sub images ends at byte 4068, the "
                                 "file holds 2614 bytes\n");
 }

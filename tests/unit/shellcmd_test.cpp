@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "test_stream.h"
 
 #include "shell_cmd.h"
+#include "update_log.h"
 
 namespace {
 
@@ -50,13 +52,30 @@ TEST(FuncSystem, ReducesTheWaitStatus)
     }
 }
 
-// Runs the vector, returns the result and what was printed.
-int ExecWait(std::vector<const char *> vecArgs, std::string &strOut)
+// Runs the vector, returns the result and what was printed; with pstrLog,
+// also what reached the log's file.
+int ExecWait(std::vector<const char *> vecArgs, std::string &strOut,
+             std::string *pstrLog = nullptr)
 {
+    char szLog[] = "/tmp/shellcmd_log.XXXXXX";
+    if (pstrLog != nullptr) {
+        const int iFd = mkstemp(szLog);
+        if (iFd < 0) {
+            return -100;
+        }
+        close(iFd);
+        g_pstLogFile = std::fopen(szLog, "a");
+    }
     vecArgs.push_back(nullptr);
     testing::internal::CaptureStdout();
     int iRet = FUNC_ExecWait(const_cast<char *const *>(vecArgs.data()));
     strOut = testing::internal::GetCapturedStdout();
+    if (pstrLog != nullptr) {
+        std::ifstream stIn(szLog, std::ios::binary);
+        pstrLog->assign(std::istreambuf_iterator<char>(stIn), {});
+        UPDATE_LogClose();
+        unlink(szLog);
+    }
     return iRet;
 }
 
@@ -72,8 +91,11 @@ TEST(FuncExecWait, ExitStatusOfTheProgram)
 TEST(FuncExecWait, MissingProgramIsReportedWithTheErrorTextAndGivesOne)
 {
     std::string strOut;
-    EXPECT_EQ(ExecWait({"/nonexistent/for/the/update/test", "-x"}, strOut), 1);
-    EXPECT_EQ(strOut, std::string("Failed to exe cmd ") + std::strerror(ENOENT) + "\n");
+    std::string strLog;
+    EXPECT_EQ(ExecWait({"/nonexistent/for/the/update/test", "-x"}, strOut, &strLog), 1);
+    const std::string strLine = std::string("Failed to exe cmd ") + std::strerror(ENOENT) + "\n";
+    EXPECT_EQ(strOut, strLine);
+    EXPECT_EQ(CountOf(strLog, "]" + strLine), 1) << strLog;
 }
 
 TEST(FuncExecWait, NoSearchOfTheCommandPath)
@@ -87,14 +109,16 @@ TEST(FuncExecWait, KilledBySignalGivesMinusOne)
 {
     for (int iSig : {SIGKILL, SIGTERM}) {
         std::string strOut;
+        std::string strLog;
         std::string strCmd = "kill -" + std::to_string(iSig) + " $$";
-        EXPECT_EQ(ExecWait({"/bin/sh", "-c", strCmd.c_str()}, strOut), -1);
+        EXPECT_EQ(ExecWait({"/bin/sh", "-c", strCmd.c_str()}, strOut, &strLog), -1);
         int iPid = 0;
         int iGotSig = 0;
         ASSERT_EQ(std::sscanf(strOut.c_str(), "%d killed by signal %d\n", &iPid, &iGotSig), 2) << strOut;
         EXPECT_GT(iPid, 0);
         EXPECT_EQ(iGotSig, iSig);
         EXPECT_EQ(strOut, std::to_string(iPid) + " killed by signal " + std::to_string(iSig) + "\n");
+        EXPECT_EQ(CountOf(strLog, "]" + strOut), 1) << strLog;
     }
 }
 
@@ -277,7 +301,10 @@ TEST(FuncFormatCmd, LineThatDoesNotFitIsRefusedAndLeftEmpty)
     char szCmd[32];
     EXPECT_EQ(FUNC_FormatCmd(szCmd, sizeof(szCmd), "rm -rf %s", "/tmp/abcd"), 0);
     EXPECT_STREQ(szCmd, "rm -rf /tmp/abcd");
-    EXPECT_EQ(FUNC_FormatCmd(szCmd, sizeof(szCmd), "rm -rf %s", "/tmp/abcd"), 0);
+    // 16 characters and the terminator fit exactly.
+    std::memset(szCmd, 'z', sizeof(szCmd));
+    EXPECT_EQ(FUNC_FormatCmd(szCmd, 17, "rm -rf %s", "/tmp/abcd"), 0);
+    EXPECT_STREQ(szCmd, "rm -rf /tmp/abcd");
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(FUNC_FormatCmd(szCmd, 17, "rm -rf %s", "/tmp/abcde"), -1);

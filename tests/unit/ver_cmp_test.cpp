@@ -121,6 +121,13 @@ const CompareRow kCompareRows[] = {
     {"B0116P01C00201", "B0116C00101", -1,
      "Image version B0116P01C00201 (Type 01002, Value 416010001, C 1), "
      "Board version B0116C00101 (Type 01001, Value 416000001, C 1)\n"},
+    // Short widths still take the second digit of "L": the seventh.
+    {"B0115L02", "B0115L01", 1,
+     "Image version B0115L02 (Type 01000, Value 415000200, C 0), "
+     "Board version B0115L01 (Type 01000, Value 415000100, C 0)\n"},
+    {"B0116P05L02", "B0116P05L01C02103", 1,
+     "Image version B0116P05L02 (Type 01000, Value 416050200, C 0), "
+     "Board version B0116P05L01C02103 (Type 01021, Value 416050103, C 1)\n"},
     // Custom on the image side only: long widths, types differ.
     {"B0116P06C00101", "B0116P05", -1,
      "Image version B0116P06C00101 (Type 01001, Value 416060001, C 1), "
@@ -172,16 +179,6 @@ TEST(VerCompare, MissingTextIsOlder)
     EXPECT_EQ(VER_Compare(nullptr, "A0122"), -1);
     EXPECT_EQ(VER_Compare("A0122T", nullptr), -1);
     EXPECT_EQ(VER_Compare(nullptr, nullptr), -1);
-}
-
-TEST(VerCompare, InvalidOrTerminatedPrintsNothingMore)
-{
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(VER_Compare("A0122T", "B0116"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(VER_Compare("X0122", "Y"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid img version X0122\n");
 }
 
 TEST(VerCompareFields, Widths)

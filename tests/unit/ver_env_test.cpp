@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include <fcntl.h>
 #include <mtd/mtd-user.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "env_crc32.h"
@@ -341,6 +344,8 @@ TEST(EnvRewriteRig, BothCopiesBothSizes)
     }
 }
 
+
+// One rewrite: its result, standard output and log.
 // The contents with bytes 0-3 set to the CRC-32 of bytes 4..ulSize-1.
 std::vector<uint8_t> WithCrc(std::vector<uint8_t> v, uint32_t ulSize)
 {
@@ -351,7 +356,6 @@ std::vector<uint8_t> WithCrc(std::vector<uint8_t> v, uint32_t ulSize)
     return v;
 }
 
-// One rewrite: its result, standard output and log.
 struct EnvRun {
     int iResult = 0;
     std::string strOut;
@@ -440,6 +444,99 @@ void ExpectBackupIntact(const char *pszFirst, const char *pszBak, EnvRun *pstRun
     *pstRun = RunRewrite(pszFirst, pszBak, UPDATE_ENV_SIZE_LARGE);
     EXPECT_EQ(pstRun->iResult, -1);
     EXPECT_EQ(stBak.Read(UPDATE_ENV_SIZE_LARGE), vOld);
+}
+
+
+// The copy holds vOld's environment with its CRC over either size: the old
+// checksum (not yet rewritten) or the new one.
+bool ValidCopy(const std::vector<uint8_t> &vNow, const std::vector<uint8_t> &vOld)
+{
+    if (vNow.size() != vOld.size() || !std::equal(vNow.begin() + 4, vNow.end(), vOld.begin() + 4)) {
+        return false;
+    }
+    const uint32_t ulCrc = Le32(vNow.data());
+    return ulCrc == BitwiseCrc32(vNow.data() + 4, UPDATE_ENV_SIZE_SMALL - 4) ||
+           ulCrc == BitwiseCrc32(vNow.data() + 4, UPDATE_ENV_SIZE_LARGE - 4);
+}
+
+// Runs the rewrite from 128 to 512 KiB in a child that is killed once it has
+// made iStops system calls (0: before the first; -1: never). The child is
+// traced: a call's effect is complete when the kill comes, as at any moment
+// between two calls. Returns the number of calls made, or -1.
+int RewriteKilledAfter(const char *pszEnv, const char *pszBak, int iStops)
+{
+    std::fflush(stdout);
+    const pid_t iPid = fork();
+    if (iPid < 0) {
+        return -1;
+    }
+    if (iPid == 0) {
+        const int iNull = open("/dev/null", O_WRONLY);
+        dup2(iNull, 1);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        _exit(UpdateEnvCrcOn(pszEnv, pszBak, UPDATE_ENV_SIZE_LARGE) == 0 ? 0 : 1);
+    }
+    int iStatus = 0;
+    int iCalls = 0;
+    waitpid(iPid, &iStatus, 0);
+    ptrace(PTRACE_SETOPTIONS, iPid, nullptr, (void *)(long)PTRACE_O_TRACESYSGOOD);
+    // Every call stops twice: at its entry and at its exit.
+    for (int iStop = 0;; ++iStop) {
+        if (iStops >= 0 && iCalls == iStops && iStop % 2 == 0) {
+            kill(iPid, SIGKILL);
+            waitpid(iPid, &iStatus, 0);
+            return iCalls;
+        }
+        ptrace(PTRACE_SYSCALL, iPid, nullptr, nullptr);
+        if (waitpid(iPid, &iStatus, 0) != iPid || WIFEXITED(iStatus) || WIFSIGNALED(iStatus)) {
+            return WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0 ? iCalls : -1;
+        }
+        if (iStop % 2 == 1) {
+            ++iCalls;
+        }
+    }
+}
+
+// The rewrite from 128 to 512 KiB killed between any two of its system calls
+// leaves at least one valid copy.
+TEST(EnvRewriteRig, KilledAtAnyMomentLeavesAValidCopy)
+{
+    const char *pszEnv = RigDev("UPDATE_TEST_ENV_MTD");
+    const char *pszBak = RigDev("UPDATE_TEST_BAKENV_MTD");
+    if (pszEnv == nullptr || pszBak == nullptr) {
+        GTEST_SKIP() << "no rig MTD devices named";
+    }
+    const char *apszDev[2] = {pszEnv, pszBak};
+    std::vector<uint8_t> avOld[2];
+    auto fnLay = [&](uint32_t ulSeed) {
+        for (int i = 0; i < 2; ++i) {
+            MtdDev stDev(apszDev[i]);
+            avOld[i] = WithCrc(Pattern(UPDATE_ENV_SIZE_LARGE, ulSeed + i), UPDATE_ENV_SIZE_SMALL);
+            if (stDev.iFd < 0 || !stDev.Fill(avOld[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // A whole run counts the calls.
+    ASSERT_TRUE(fnLay(1));
+    const int iCalls = RewriteKilledAfter(pszEnv, pszBak, -1);
+    ASSERT_GT(iCalls, 4);
+    for (int iKill = 0; iKill <= iCalls; ++iKill) {
+        SCOPED_TRACE("killed after " + std::to_string(iKill) + " of " + std::to_string(iCalls) +
+                     " calls");
+        ASSERT_TRUE(fnLay(100 + (uint32_t)iKill));
+        // Killed there, or (the last calls vary by a few) run to its end.
+        ASSERT_GE(RewriteKilledAfter(pszEnv, pszBak, iKill), 0);
+        bool abValid[2];
+        for (int i = 0; i < 2; ++i) {
+            MtdDev stDev(apszDev[i]);
+            ASSERT_GE(stDev.iFd, 0);
+            abValid[i] = ValidCopy(stDev.Read(UPDATE_ENV_SIZE_LARGE), avOld[i]);
+        }
+        EXPECT_TRUE(abValid[0] || abValid[1]);
+    }
 }
 
 TEST(EnvRewriteRig, BadBlockInPrimary)

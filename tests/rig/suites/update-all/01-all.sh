@@ -7,6 +7,9 @@
 rig_need_update
 P=/srv/tftp/Program.bin
 cp $RIG_FILES/all.bin $P
+Z=$(printf '%032d' 0)
+head -c 2048 /dev/zero > /tmp/page
+flash_write /dev/mtd1 0 /tmp/page > /dev/null
 rig_update -tftp 127.0.0.1 all
 check_eq "exit status" 0 "$RIG_STATUS"
 check_eq "the writes, in order" \
@@ -21,7 +24,7 @@ check_row "program partition holds row 4 (bad block skipped)" /dev/mtd5 $P 4
 check_row "web plug-in partition holds row 5" /dev/mtd6 $P 5
 check_row "slave kernel partition holds row 12" /dev/mtd10 $P 12
 check_row "slave program partition holds row 13" /dev/mtd11 $P 13
-check_eq "boot loader untouched" "$(ff_hex 16)" "$(flash_hex /dev/mtd1 0 16)"
+check_eq "boot loader keeps its page of zeros" "$Z" "$(flash_hex /dev/mtd1 0 16)"
 check_eq "no boot-loader tools" "" "$(rig_calls nandwrite_mboot)$(rig_calls ubiupdatevol)"
 check_eq "no customization" "" "$(rig_calls loadtools)$(rig_calls flash_tool)"
 check_grep "program partition marked" '^MTD_PROGRAM$' $RIG_LAST_OUT

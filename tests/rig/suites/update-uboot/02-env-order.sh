@@ -36,7 +36,8 @@ loading u-boot.bin...." \
 	fi
 	if [ "$prep" = no-mboot ]; then
 		check_grep "$desc: refusal" \
-			'Flash write refused: /usr/sbin/nandwrite_mboot cannot be executed' $RIG_LAST_OUT
+			'^Flash write refused: /usr/sbin/nandwrite_mboot cannot be executed (error [^)]*)$' \
+			$RIG_LAST_OUT
 		check_log "$desc: the boot loader's failure logged" 'update uboot failed\.'
 		check_eq "$desc: boot loader partition not erased" "$(flash_hex /dev/mtd1 0 16)" \
 			"$mtd1_before"

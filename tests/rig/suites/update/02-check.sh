@@ -1,14 +1,17 @@
 # needs: update
 # "update -tftp 127.0.0.1 -check" verifies a package without writing and
 # never reboots; a good package stays in /tmp, a failure gives its code as
-# the exit status and removes the temporary files.
+# the exit status and removes the temporary files. -force skips only the
+# version comparison: a wrong CRC still fails.
 rig_need_update
-for case in "good.bin 0" "badcrc.bin 252" "otherboard.bin 253" "notnewer.bin 254"; do
+for case in "good.bin 0" "badcrc.bin 252" "otherboard.bin 253" "notnewer.bin 254" \
+	"badcrc.bin 252 -force" "notnewer.bin 0 -force"; do
 	set -- $case
 	rig_clear_records
 	rm -f /tmp/Program.bin
 	cp $RIG_FILES/$1 /srv/tftp/Program.bin
-	rig_update -tftp 127.0.0.1 -check
+	rig_update -tftp 127.0.0.1 -check $3
+	set -- "$1${3:+ $3}" $2
 	check_eq "$1: exit status" $2 "$RIG_STATUS"
 	check_eq "$1: nothing written" "" "$(rig_calls nandwrite)"
 	check_eq "$1: no reboot" "" "$(rig_signals)$(rig_rmc)"

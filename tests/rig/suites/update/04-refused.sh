@@ -26,7 +26,7 @@ while read name pkg words prep dev written msg; do
 	rig_update -tftp 127.0.0.1 $(echo $words | tr , ' ')
 	ln -sfn /rig/bin/rigbox /usr/sbin/nandwrite
 	check_eq "$name: exit status -1" 255 "$RIG_STATUS"
-	check_grep "$name: refusal" "$msg\$" $RIG_LAST_OUT
+	check_grep "$name: refusal, a line of its own" "^$msg\$" $RIG_LAST_OUT
 	check_eq "$name: $dev not erased" "$Z" "$(flash_hex $dev 0 16)"
 	check_nogrep "$name: no erase of $dev" "flash_eraseall $dev\$" $RIG_LAST_OUT
 	check_eq "$name: written before" "$written" \
@@ -40,7 +40,7 @@ slave-kernel-beyond-good-blocks bigslave.bin uImage - /dev/mtd10 - Flash write r
 slave-kernel-requested-missing noslave.bin slavekernel - /dev/mtd10 - Flash write refused: the package carries no sub-image for /dev/mtd10 (row 12)
 kernel-then-slave-kernel-missing noslave.bin uImage,slavekernel - /dev/mtd4 - Flash write refused: the package carries no sub-image for /dev/mtd10 (row 12)
 program-missing-from-all noprogram.bin all - /dev/mtd4 - Flash write refused: the package carries no sub-image for /dev/mtd5 (row 4)
-impossible-row-count count.bin uImage - /dev/mtd4 - is corrupt: a table of 2147483647 sub images ends at byte 309237647220, the file holds [0-9]* bytes
+impossible-row-count count.bin uImage - /dev/mtd4 - package /tmp/Program.bin is corrupt: a table of 2147483647 sub images ends at byte 309237647220, the file holds [0-9]* bytes
 LIST
 # (as a log line that may follow a message without a line end)
 check_grep "the refusal logged" \

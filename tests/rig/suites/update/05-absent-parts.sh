@@ -27,7 +27,7 @@ while read name pkg words prep written skipped; do
 	check_eq "$name: the writes" "$want" "$(rig_calls nandwrite)
 "
 	for s in $(echo $skipped | tr , ' '); do
-		check_grep "$name: $s skipped" "the package carries no $(echo ${s%:*} | tr _ ' ') (row ${s#*:}), skipped$" $RIG_LAST_OUT
+		check_grep "$name: $s skipped" "^the package carries no $(echo ${s%:*} | tr _ ' ') (row ${s#*:}), skipped$" $RIG_LAST_OUT
 	done
 	check_eq "$name: slave kernel not erased" "$Z" "$(flash_hex /dev/mtd10 0 16)"
 	check_eq "$name: slave program not erased" "$Z" "$(flash_hex /dev/mtd11 0 16)"
