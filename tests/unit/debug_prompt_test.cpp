@@ -246,6 +246,9 @@ TEST(DebugPromptTest, TerminalRestoredWhenASignalEndsThePrompt)
         if (iPid == 0) {
             const struct rlimit stNoCore = {0, 0};
             setrlimit(RLIMIT_CORE, &stNoCore);
+            // The program starts with the default action; a sanitizer's
+            // runtime may have put its own in place of it.
+            signal(stCase.iSig, SIG_DFL);
             if (stCase.bIgnoreHup) {
                 signal(SIGHUP, SIG_IGN);
             }

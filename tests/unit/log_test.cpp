@@ -244,7 +244,7 @@ TEST_F(LogLine, ErrnoKeptAndArgumentsEvaluatedOnce)
     for (const Case &stCase : astCases) {
         SCOPED_TRACE(stCase.pszName);
         UPDATE_LogClose();
-        g_pstLogFile = stCase.bFullDevice ? std::fopen("/dev/full", "a") : std::tmpfile();
+        g_pstLogFile = std::fopen(stCase.bFullDevice ? "/dev/full" : szPath, "w");
         ASSERT_NE(g_pstLogFile, nullptr);
         int iCalls = 0;
         auto fnNext = [&iCalls]() { return ++iCalls; };
