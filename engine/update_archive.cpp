@@ -1,4 +1,8 @@
 // Customization archive: its listing and the checks before and after unpacking.
+// 64-bit directory offsets and inode numbers also on the 32-bit board: the
+// walk of the unpacked tree must not fail with EOVERFLOW on a large file
+// system. Nothing of this file's interface carries an off_t.
+#define _FILE_OFFSET_BITS 64
 #include "update_archive.h"
 
 #include <algorithm>

@@ -230,11 +230,13 @@ TEST(DebugPromptTest, TerminalRestoredWhenASignalEndsThePrompt)
         int iSig;
         bool bIgnoreHup;
     };
-    // Every signal whose default ends the process and that can be caught.
+    // Every signal whose default ends the process and that can be caught
+    // (of the real-time ones the first two: qemu's user mode, which runs the
+    // board's build here, cannot send the last ones).
     std::vector<Case> astCases;
     for (int iSig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
                      SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGXCPU, SIGXFSZ,
-                     SIGVTALRM, SIGPROF, SIGIO, SIGSYS, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+                     SIGVTALRM, SIGPROF, SIGIO, SIGSYS, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMIN + 1}) {
         astCases.push_back({iSig, false});
     }
     astCases.push_back({SIGTERM, true});
