@@ -5,4 +5,4 @@ if [ -x "$RIG_FILES/update_shortwatch" ]; then
 		--row uboot=random:200000 --row kernel=random:3000 --row program=random:3000 \
 		--row updater="$RIG_FILES/update_shortwatch" --row uboot_slave=random:70000 > /dev/null
 fi
-. ./env-files.inc
+. ../update-uboot/env-files.inc

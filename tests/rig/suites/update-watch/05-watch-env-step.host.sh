@@ -1,2 +1,2 @@
 # the boot-loader package of the time-out scenarios
-. ./03-watch-answer.host.sh
+. ./01-watch-answer.host.sh
