@@ -29,7 +29,8 @@ RIG_SRC = os.path.dirname(os.path.abspath(__file__))
 SKIP = 77
 
 # keys of suite.conf that the host uses; the rest goes to the guest as is
-HOST_KEYS = {"RIG_CMDLINE", "RIG_MEM", "RIG_SMP", "RIG_BOOT_TIMEOUT", "RIG_HOST_BINS"}
+HOST_KEYS = {"RIG_CMDLINE", "RIG_MEM", "RIG_SMP", "RIG_BOOT_TIMEOUT", "RIG_HOST_BINS",
+             "RIG_SECONDS"}
 
 
 def parse_conf(path):
