@@ -72,12 +72,9 @@ static void UPDATE_WriteLogLine(const char *pszFile, int iLine, const std::strin
     pthread_mutex_unlock(&s_stLogMutex);
 }
 
-// Console forms of a message: none, the bare text, the text and a line end.
-enum UPDATE_CONSOLE_E { UPDATE_CONSOLE_NONE, UPDATE_CONSOLE_TEXT, UPDATE_CONSOLE_LINE };
-
-// The message formatted once: the log line, then its console form; errno is
-// kept over all of it.
-static void UPDATE_LogMessage(const char *pszFile, int iLine, UPDATE_CONSOLE_E eConsole,
+// The message formatted once: the log line, then (with bConsole) its console
+// form, iOut of UPDATE_OUT_* flags; errno is kept over all of it.
+static void UPDATE_LogMessage(const char *pszFile, int iLine, bool bConsole, int iOut,
                               const char *pszFmt, va_list ap)
 {
     UPDATE_ERRNO_KEEP_S stKeep;
@@ -86,13 +83,16 @@ static void UPDATE_LogMessage(const char *pszFile, int iLine, UPDATE_CONSOLE_E e
     if (bFormatted) {
         UPDATE_WriteLogLine(pszFile, iLine, strMsg);
     }
-    if (eConsole == UPDATE_CONSOLE_NONE) {
+    if (!bConsole) {
         return;
+    }
+    if ((iOut & UPDATE_OUT_OWN_LINE) != 0) {
+        std::putchar('\n');
     }
     if (bFormatted) {
         std::fwrite(strMsg.data(), 1, strMsg.size(), stdout);
     }
-    if (eConsole == UPDATE_CONSOLE_LINE) {
+    if ((iOut & UPDATE_OUT_LINE_END) != 0) {
         std::putchar('\n');
     }
     std::fflush(stdout);
@@ -102,16 +102,15 @@ void UPDATE_LogLine(const char *pszFile, int iLine, const char *pszFmt, ...)
 {
     va_list ap;
     va_start(ap, pszFmt);
-    UPDATE_LogMessage(pszFile, iLine, UPDATE_CONSOLE_NONE, pszFmt, ap);
+    UPDATE_LogMessage(pszFile, iLine, false, 0, pszFmt, ap);
     va_end(ap);
 }
 
-void UPDATE_LogOutLine(const char *pszFile, int iLine, int iLineEnd, const char *pszFmt, ...)
+void UPDATE_LogOutLine(const char *pszFile, int iLine, int iOut, const char *pszFmt, ...)
 {
     va_list ap;
     va_start(ap, pszFmt);
-    UPDATE_LogMessage(pszFile, iLine, iLineEnd != 0 ? UPDATE_CONSOLE_LINE : UPDATE_CONSOLE_TEXT,
-                      pszFmt, ap);
+    UPDATE_LogMessage(pszFile, iLine, true, iOut, pszFmt, ap);
     va_end(ap);
 }
 

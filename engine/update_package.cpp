@@ -65,11 +65,10 @@ UPDATE_FILE_TABLE_S *UPDATE_GetFileStruct(const char *pszBinFile)
     const uint64_t ullTableEnd = UPDATE_FILE_TABLE_OFFSET + (uint64_t)ulCount * ullRowBytes;
     if (ullTableEnd > (uint64_t)stInfo.st_size) {
         // On a line of its own: the count before it ends without one.
-        std::putchar('\n');
-        UPDATE_LOG_OUT("package %s is corrupt: a table of %lu sub images ends at byte %llu, the "
-                       "file holds %llu bytes\n",
-                       pszBinFile, (unsigned long)ulCount, (unsigned long long)ullTableEnd,
-                       (unsigned long long)stInfo.st_size);
+        UPDATE_LOG_OUT_OWN("package %s is corrupt: a table of %lu sub images ends at byte %llu, "
+                           "the file holds %llu bytes\n",
+                           pszBinFile, (unsigned long)ulCount, (unsigned long long)ullTableEnd,
+                           (unsigned long long)stInfo.st_size);
         return nullptr;
     }
     const uint64_t ullRows = std::min<uint64_t>(ulCount, UPDATE_FILE_ROWS_MAX);

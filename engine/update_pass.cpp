@@ -180,9 +180,8 @@ static int UPDATE_LoadPackageCustom(const UPDATE_ITEM_S *pstItem,
     int iRet = 0;
     // A package without its boot-logo row has no logo to write.
     if (stLogo.FileLength == 0) {
-        std::putchar('\n');
-        UPDATE_LOG_OUT_NL("the package carries no boot logo (row %u), skipped",
-                          (unsigned)g_pstBoardInfo->astDev[BOARD_SLOT_LOGO_NON].ulFileIndex);
+        UPDATE_LOG_OUT_OWN_NL("the package carries no boot logo (row %u), skipped",
+                              (unsigned)g_pstBoardInfo->astDev[BOARD_SLOT_LOGO_NON].ulFileIndex);
     } else {
         iRet = UPDATE_UnpackFile(pstItem->pszBinFile, stLogo.FileOffset, stLogo.FileLength,
                                  pszLogo);
@@ -410,10 +409,9 @@ int UPDATE_CheckComponent(UPDATE_ITEM_S *pstItem)
     // The boot environment is rewritten just before the boot loader's write.
     if ((pstItem->ulType & UPDATE_TYPE_UBOOT) != 0 && UpdateEnvNeeded() == 1 &&
         UpdateEnvCheck() != 0) {
-        std::putchar('\n'); // on a line of its own, as every refusal
-        UPDATE_LOG_OUT("Flash write refused: the boot environment cannot be rewritten, %s not "
-                       "written\n",
-                       g_pstBoardInfo->astDev[BOARD_SLOT_UBOOT].pszDev);
+        UPDATE_LOG_OUT_OWN("Flash write refused: the boot environment cannot be rewritten, %s not "
+                           "written\n",
+                           g_pstBoardInfo->astDev[BOARD_SLOT_UBOOT].pszDev);
         return UPDATE_RefuseStep("update uboot failed.");
     }
     return 0;

@@ -2,7 +2,6 @@
 #include "update_slave.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "update_log.h"
 #include "update_progress.h"
@@ -70,9 +69,8 @@ int UPDATE_UpdateSlave(UPDATE_ITEM_S *pstItem)
         if (bRuns && !UPDATE_SlotCarried(pstItem, stStep.ulSlot)) {
             // A part that the package does not carry is not written; the
             // line stands alone after the write report without a line end.
-            std::putchar('\n');
-            UPDATE_LOG_OUT_NL("the package carries no %s (row %u), skipped", stStep.pszName,
-                              (unsigned)ulRow);
+            UPDATE_LOG_OUT_OWN_NL("the package carries no %s (row %u), skipped", stStep.pszName,
+                                  (unsigned)ulRow);
         } else if (bRuns) {
             UPDATE_LOG_OUT_NL("%s", stStep.pszAnnounce);
             const int iRet = UPDATE_WriteSlot(pstItem, stStep.ulSlot, false);

@@ -2,7 +2,6 @@
 #include "update_slot.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "update_flash.h"
@@ -66,8 +65,8 @@ int UPDATE_RefuseMissingRow(uint32_t ulSlot, const char *pszFailed)
 {
     const BOARD_DEV_S &stDev = g_pstBoardInfo->astDev[ulSlot];
     // On a line of its own: an earlier write's report may end without one.
-    std::putchar('\n');
-    UPDATE_LOG_OUT("Flash write refused: the package carries no sub-image for %s (row %u)\n",
-                   stDev.pszDev != nullptr ? stDev.pszDev : "(none)", (unsigned)stDev.ulFileIndex);
+    UPDATE_LOG_OUT_OWN("Flash write refused: the package carries no sub-image for %s (row %u)\n",
+                       stDev.pszDev != nullptr ? stDev.pszDev : "(none)",
+                       (unsigned)stDev.ulFileIndex);
     return UPDATE_RefuseStep(pszFailed);
 }

@@ -32,14 +32,6 @@
 #define UPDATE_ARG_LEN 64
 #define UPDATE_WRITE_TRIES 10
 
-// A refusal stands on a line of its own on standard output: the report before
-// it ("Write flash over.") may end without a line end.
-#define UPDATE_LOG_REFUSAL(...)        \
-    do {                               \
-        std::putchar('\n');            \
-        UPDATE_LOG_OUT(__VA_ARGS__);   \
-    } while (0)
-
 // The device's tools, with the multi-call program that holds the applets.
 // constexpr: the tool sets are constant data, built without a constructor.
 static constexpr FLASH_TOOLS_S UPDATE_DeviceTools(const char *pszBusybox)
@@ -88,9 +80,9 @@ int UPDATE_CheckWord(const char *pszWhat, const char *pszValue)
 {
     size_t ulLen = std::strlen(pszValue);
     if (ulLen == 0 || ulLen >= UPDATE_ARG_LEN || std::strpbrk(pszValue, " \t") != nullptr) {
-        UPDATE_LOG_REFUSAL("Flash write refused: %s \"%.200s\" cannot stand as one command word "
-                       "(1 to %d characters, no blank or tab)\n",
-                       pszWhat, pszValue, UPDATE_ARG_LEN - 1);
+        UPDATE_LOG_OUT_OWN("Flash write refused: %s \"%.200s\" cannot stand as one command word "
+                           "(1 to %d characters, no blank or tab)\n",
+                           pszWhat, pszValue, UPDATE_ARG_LEN - 1);
         return -1;
     }
     return 0;
@@ -102,8 +94,8 @@ int UPDATE_GetMtdInfo(const char *pszDev, struct mtd_info_user *pstMtd)
     UPDATE_FD_GUARD_S stFd(open(pszDev, O_RDONLY | O_CLOEXEC));
     if (stFd.iFd < 0 || ioctl(stFd.iFd, MEMGETINFO, pstMtd) < 0) {
         const char *pszErr = std::strerror(errno);
-        UPDATE_LOG_REFUSAL("Flash write refused: %s is not a MTD flash device (error %s)\n", pszDev,
-                       pszErr);
+        UPDATE_LOG_OUT_OWN("Flash write refused: %s is not a MTD flash device (error %s)\n", pszDev,
+                           pszErr);
         return -1;
     }
     return 0;
@@ -127,8 +119,8 @@ int UPDATE_CheckTools(const char *pszBusybox, const char *pszTool)
             iErr = errno;
         }
         if (iErr != 0) {
-            UPDATE_LOG_REFUSAL("Flash write refused: %s cannot be executed (error %s)\n", pszPath,
-                           std::strerror(iErr));
+            UPDATE_LOG_OUT_OWN("Flash write refused: %s cannot be executed (error %s)\n", pszPath,
+                               std::strerror(iErr));
             return -1;
         }
     }
@@ -147,8 +139,8 @@ int UPDATE_CheckUnlocked(int iFd, const char *pszDev, uint32_t ulStart, uint32_t
         return 0;
     }
     const char *pszErr = iLocked < 0 ? std::strerror(errno) : "locked";
-    UPDATE_LOG_REFUSAL("Flash write refused: block at 0x%x of %s cannot be %s (%s)\n", ulLockedAt,
-                   pszDev, pszWhat, pszErr);
+    UPDATE_LOG_OUT_OWN("Flash write refused: block at 0x%x of %s cannot be %s (%s)\n", ulLockedAt,
+                       pszDev, pszWhat, pszErr);
     return -1;
 }
 
@@ -167,7 +159,7 @@ int UPDATE_CheckEraseAll(const char *pszDev, bool bLocks, struct mtd_info_user *
     struct stat stDev;
     if (stFd.iFd < 0 || fstat(stFd.iFd, &stDev) != 0) {
         const char *pszErr = std::strerror(errno);
-        UPDATE_LOG_REFUSAL("Flash write refused: cannot open %s (error %s)\n", pszDev, pszErr);
+        UPDATE_LOG_OUT_OWN("Flash write refused: cannot open %s (error %s)\n", pszDev, pszErr);
         return -1;
     }
     const char *pszNotMtd = nullptr;
@@ -179,8 +171,8 @@ int UPDATE_CheckEraseAll(const char *pszDev, bool bLocks, struct mtd_info_user *
         pszNotMtd = "erase block size 0";
     }
     if (pszNotMtd != nullptr) {
-        UPDATE_LOG_REFUSAL("Flash write refused: %s is not a MTD flash device (error %s)\n", pszDev,
-                       pszNotMtd);
+        UPDATE_LOG_OUT_OWN("Flash write refused: %s is not a MTD flash device (error %s)\n", pszDev,
+                           pszNotMtd);
         return -1;
     }
     for (uint64_t ullStart = 0; ullStart < pstMtd->size; ullStart += pstMtd->erasesize) {
@@ -192,9 +184,9 @@ int UPDATE_CheckEraseAll(const char *pszDev, bool bLocks, struct mtd_info_user *
         }
         if (iRet < 0) {
             const char *pszErr = std::strerror(errno);
-            UPDATE_LOG_REFUSAL("Flash write refused: bad-block query of %s at 0x%llx failed (error "
-                           "%s)\n",
-                           pszDev, (unsigned long long)ullStart, pszErr);
+            UPDATE_LOG_OUT_OWN("Flash write refused: bad-block query of %s at 0x%llx failed (error "
+                               "%s)\n",
+                               pszDev, (unsigned long long)ullStart, pszErr);
             return -1;
         }
         *pulBad += iRet > 0 ? 1 : 0;
@@ -215,9 +207,9 @@ int UPDATE_CheckGoodCapacity(const char *pszDev, uint32_t ulFileLength)
     }
     const uint64_t ullGood = (uint64_t)stMtd.size - (uint64_t)ulBad * stMtd.erasesize;
     if (ulFileLength > ullGood) {
-        UPDATE_LOG_REFUSAL("Flash write refused: sub-image of 0x%x bytes does not fit in the 0x%llx "
-                       "good bytes of %s (%u bad blocks)\n",
-                       ulFileLength, (unsigned long long)ullGood, pszDev, ulBad);
+        UPDATE_LOG_OUT_OWN("Flash write refused: sub-image of 0x%x bytes does not fit in the "
+                           "0x%llx good bytes of %s (%u bad blocks)\n",
+                           ulFileLength, (unsigned long long)ullGood, pszDev, ulBad);
         return -1;
     }
     return 0;
@@ -249,20 +241,20 @@ int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOf
         return -1;
     }
     if (ulFileLength == 0) {
-        UPDATE_LOG_REFUSAL("Flash write refused: sub-image for %s has length 0\n", pszDev);
+        UPDATE_LOG_OUT_OWN("Flash write refused: sub-image for %s has length 0\n", pszDev);
         return -1;
     }
     struct stat stFile;
     if (stat(pszFile, &stFile) != 0) {
         const char *pszErr = std::strerror(errno);
-        UPDATE_LOG_REFUSAL("Flash write refused: cannot stat %s (error %s)\n", pszFile, pszErr);
+        UPDATE_LOG_OUT_OWN("Flash write refused: cannot stat %s (error %s)\n", pszFile, pszErr);
         return -1;
     }
     uint64_t ullEnd = (uint64_t)ulFileOffset + ulFileLength;
     if (!S_ISREG(stFile.st_mode) || ullEnd > (uint64_t)stFile.st_size) {
-        UPDATE_LOG_REFUSAL("Flash write refused: bytes 0x%x+0x%x lie beyond the end of %s (0x%llx "
-                       "bytes)\n",
-                       ulFileOffset, ulFileLength, pszFile, (unsigned long long)stFile.st_size);
+        UPDATE_LOG_OUT_OWN("Flash write refused: bytes 0x%x+0x%x lie beyond the end of %s (0x%llx "
+                           "bytes)\n",
+                           ulFileOffset, ulFileLength, pszFile, (unsigned long long)stFile.st_size);
         return -1;
     }
     struct mtd_info_user stMtd;
@@ -270,9 +262,9 @@ int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOf
         return -1;
     }
     if (ulFileLength > stMtd.size) {
-        UPDATE_LOG_REFUSAL("Flash write refused: sub-image of 0x%x bytes is longer than %s (0x%x "
-                       "bytes)\n",
-                       ulFileLength, pszDev, (unsigned)stMtd.size);
+        UPDATE_LOG_OUT_OWN("Flash write refused: sub-image of 0x%x bytes is longer than %s (0x%x "
+                           "bytes)\n",
+                           ulFileLength, pszDev, (unsigned)stMtd.size);
         return -1;
     }
     if (pszTarget == nullptr) {
@@ -282,14 +274,15 @@ int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOf
         return -1;
     }
     if (stMtd.erasesize == 0 || ulFlashOffset % stMtd.erasesize != 0) {
-        UPDATE_LOG_REFUSAL("Flash write refused: flash offset 0x%x is not on an erase block boundary "
-                       "of %s (0x%x)\n",
-                       ulFlashOffset, pszTarget, (unsigned)stMtd.erasesize);
+        UPDATE_LOG_OUT_OWN("Flash write refused: flash offset 0x%x is not on an erase block "
+                           "boundary of %s (0x%x)\n",
+                           ulFlashOffset, pszTarget, (unsigned)stMtd.erasesize);
         return -1;
     }
     if ((uint64_t)ulFlashOffset + ulFileLength > stMtd.size) {
-        UPDATE_LOG_REFUSAL("Flash write refused: 0x%x bytes at 0x%x do not fit in %s (0x%x bytes)\n",
-                       ulFileLength, ulFlashOffset, pszTarget, (unsigned)stMtd.size);
+        UPDATE_LOG_OUT_OWN("Flash write refused: 0x%x bytes at 0x%x do not fit in %s (0x%x "
+                           "bytes)\n",
+                           ulFileLength, ulFlashOffset, pszTarget, (unsigned)stMtd.size);
         return -1;
     }
     // The copy refuses a locked block; asked here too, so that nothing that
@@ -303,7 +296,7 @@ int UPDATE_CheckWrite(const char *pszDev, const char *pszFile, uint32_t ulFileOf
 int UPDATE_CheckGiven(const char *pszDev, const char *pszFile)
 {
     if (pszDev == nullptr || pszFile == nullptr) {
-        UPDATE_LOG_REFUSAL("%s", "Flash write refused: no device or no file given\n");
+        UPDATE_LOG_OUT_OWN("%s", "Flash write refused: no device or no file given\n");
         return -1;
     }
     return 0;

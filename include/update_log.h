@@ -17,10 +17,16 @@ void UPDATE_LogLine(const char *pszFile, int iLine, const char *pszFmt, ...)
 // Closes the log (excluding concurrent writers); later lines are skipped.
 void UPDATE_LogClose(void);
 
+// Console forms of UPDATE_LogOutLine, combined: a line end after the
+// message; a line end before it, so that it stands on a line of its own
+// after a report that ends without one ("Write flash over.").
+#define UPDATE_OUT_LINE_END 1
+#define UPDATE_OUT_OWN_LINE 2
+
 // The message as a log line, then on standard output without the prefix,
-// followed by a line end when iLineEnd is not 0, and flushed. The message is
-// formatted once; errno is as the caller left it.
-void UPDATE_LogOutLine(const char *pszFile, int iLine, int iLineEnd, const char *pszFmt, ...)
+// in the console form of iOut (UPDATE_OUT_* flags, 0 the bare text), and
+// flushed. The message is formatted once; errno is as the caller left it.
+void UPDATE_LogOutLine(const char *pszFile, int iLine, int iOut, const char *pszFmt, ...)
     __attribute__((format(printf, 4, 5)));
 
 // Log line for the statement's own file and line.
@@ -31,7 +37,16 @@ void UPDATE_LogOutLine(const char *pszFile, int iLine, int iLineEnd, const char 
 
 // A message quoted without a line end: the log line as it is (the next line
 // follows on it), on standard output a line of its own (flushed).
-#define UPDATE_LOG_OUT_NL(...) UPDATE_LogOutLine(__FILE_NAME__, __LINE__, 1, __VA_ARGS__)
+#define UPDATE_LOG_OUT_NL(...)                                                                    \
+    UPDATE_LogOutLine(__FILE_NAME__, __LINE__, UPDATE_OUT_LINE_END, __VA_ARGS__)
+
+// As UPDATE_LOG_OUT and UPDATE_LOG_OUT_NL, on standard output on a line of
+// its own: for refusals and skipped parts.
+#define UPDATE_LOG_OUT_OWN(...)                                                                   \
+    UPDATE_LogOutLine(__FILE_NAME__, __LINE__, UPDATE_OUT_OWN_LINE, __VA_ARGS__)
+#define UPDATE_LOG_OUT_OWN_NL(...)                                                                \
+    UPDATE_LogOutLine(__FILE_NAME__, __LINE__, UPDATE_OUT_OWN_LINE | UPDATE_OUT_LINE_END,        \
+                      __VA_ARGS__)
 
 // Stands in place of every password on a log line or on standard output.
 #define UPDATE_PASSWORD_MASK "******"

@@ -235,11 +235,14 @@ TEST_F(LogLine, ErrnoKeptAndArgumentsEvaluatedOnce)
     struct Case {
         const char *pszName;
         bool bFullDevice;
-        int iMacro; // 0 log only, 1 log and out, 2 log and out as a line
+        // 0 log only, 1 log and out, 2 log and out as a line, 3 and 4 the
+        // same two on a line of their own
+        int iMacro;
     };
     const Case astCases[] = {
         {"log", false, 0},        {"log and out", false, 1},        {"log and out line", false, 2},
         {"log, full", true, 0},   {"log and out, full", true, 1},   {"log and out line, full", true, 2},
+        {"own line", false, 3},   {"own line, line end", false, 4}, {"own line, full", true, 3},
     };
     for (const Case &stCase : astCases) {
         SCOPED_TRACE(stCase.pszName);
@@ -256,9 +259,15 @@ TEST_F(LogLine, ErrnoKeptAndArgumentsEvaluatedOnce)
         } else if (stCase.iMacro == 1) {
             UPDATE_LOG_OUT("Failed to get MTD info of %s: %s (%d)\n", "/dev/mtd2",
                            std::strerror(errno), fnNext());
-        } else {
+        } else if (stCase.iMacro == 2) {
             UPDATE_LOG_OUT_NL("Failed to get MTD info of %s: %s (%d)", "/dev/mtd2",
                               std::strerror(errno), fnNext());
+        } else if (stCase.iMacro == 3) {
+            UPDATE_LOG_OUT_OWN("Failed to get MTD info of %s: %s (%d)\n", "/dev/mtd2",
+                               std::strerror(errno), fnNext());
+        } else {
+            UPDATE_LOG_OUT_OWN_NL("Failed to get MTD info of %s: %s (%d)", "/dev/mtd2",
+                                  std::strerror(errno), fnNext());
         }
         const int iErrAfter = errno;
         const std::string strOut = testing::internal::GetCapturedStdout();
@@ -266,12 +275,17 @@ TEST_F(LogLine, ErrnoKeptAndArgumentsEvaluatedOnce)
         EXPECT_EQ(iCalls, 1);
         const std::string strMsg = "Failed to get MTD info of /dev/mtd2: " +
                                    std::string(std::strerror(EIO)) + " (1)\n";
-        EXPECT_EQ(strOut, stCase.iMacro == 0 ? std::string() : strMsg);
+        EXPECT_EQ(strOut, stCase.iMacro == 0   ? std::string()
+                          : stCase.iMacro >= 3 ? "\n" + strMsg
+                                               : strMsg);
         if (!stCase.bFullDevice) {
+            // The forms with a line end of their own write the message bare
+            // into the log.
+            const bool bBare = stCase.iMacro == 2 || stCase.iMacro == 4;
             const std::string strLog = Contents();
             ASSERT_GT(strLog.size(), 33u);
             EXPECT_EQ(strLog.substr(strLog.find(']') + 1),
-                      stCase.iMacro == 2 ? strMsg.substr(0, strMsg.size() - 1) : strMsg);
+                      bBare ? strMsg.substr(0, strMsg.size() - 1) : strMsg);
         }
     }
 }
