@@ -73,14 +73,23 @@ int FUNC_OpenAfresh(const char *pszPath, int iFlags, mode_t iMode)
 
 int FUNC_OpenRegular(const char *pszPath, int iFlags, mode_t iMode)
 {
-    // Non-blocking, so that a FIFO under the name cannot hold the open.
-    const int iFd = open(pszPath, iFlags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, iMode);
+    // Non-blocking, so that a FIFO under the name cannot hold the open; not
+    // truncated before it is known to be the program's own file (a second
+    // name of another file would lose that file's data).
+    const int iOpenFlags = (iFlags & ~O_TRUNC) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int iFd = open(pszPath, iOpenFlags, iMode);
     if (iFd >= 0) {
         struct stat stFile;
         if (fstat(iFd, &stFile) == 0 && S_ISREG(stFile.st_mode) && stFile.st_nlink == 1) {
             const int iFl = fcntl(iFd, F_GETFL);
             if (iFl != -1 && fcntl(iFd, F_SETFL, iFl & ~O_NONBLOCK) == 0) {
-                return iFd;
+                if ((iFlags & O_TRUNC) == 0 || ftruncate(iFd, 0) == 0) {
+                    return iFd;
+                }
+                const int iErr = errno;
+                close(iFd);
+                errno = iErr;
+                return -1;
             }
         }
         close(iFd);

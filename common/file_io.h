@@ -55,9 +55,10 @@ int FUNC_FreeName(const char *pszPath);
 // follows a link. The descriptor, or -1 with errno set.
 int FUNC_OpenAfresh(const char *pszPath, int iFlags, mode_t iMode);
 
-// Opens a fixed file for writing (iFlags: O_WRONLY or O_RDWR, with O_SYNC if
-// wanted) without following a link and without truncating it: a regular
-// file of one name is opened as it stands; anything else under the name (a
-// link, a second name of another file, a FIFO, a device) is removed and the
-// file created afresh. The descriptor, or -1 with errno set.
+// Opens a fixed file for writing (iFlags: O_WRONLY or O_RDWR, with O_SYNC or
+// O_TRUNC if wanted) without following a link: a regular file of one name is
+// opened as it stands (and only then truncated, with O_TRUNC); anything else
+// under the name (a link, a second name of another file, a FIFO, a device)
+// is removed and the file created afresh. The descriptor, or -1 with errno
+// set.
 int FUNC_OpenRegular(const char *pszPath, int iFlags, mode_t iMode);

@@ -26,10 +26,10 @@
 static const int s_iStatTextMax = 1000;
 
 // Opens the state file for writing: created with mode 0777, synchronous
-// writes, never through a link planted at the name; not truncated.
-static int UPDATE_OpenStatFile(void)
+// writes, never through a link planted at the name; iExtraFlags: O_TRUNC or 0.
+static int UPDATE_OpenStatFile(int iExtraFlags)
 {
-    return FUNC_OpenRegular(UPDATE_DOWNLOAD_STAT_FILE, O_WRONLY | O_SYNC, 0777);
+    return FUNC_OpenRegular(UPDATE_DOWNLOAD_STAT_FILE, O_WRONLY | O_SYNC | iExtraFlags, 0777);
 }
 
 int UPDATE_UrlDownload(const char *pszUrl)
@@ -72,12 +72,9 @@ int UPDATE_InitDownloadStat(DOWNLOAD_STAT_S *pstStat)
         UPDATE_LOG_OUT("Invalid param, maxLen=%d, strLen=%d.", s_iStatTextMax, iLen);
         return -1;
     }
-    int iFd = UPDATE_OpenStatFile();
-    if (iFd < 0 || ftruncate(iFd, 0) != 0) {
+    int iFd = UPDATE_OpenStatFile(O_TRUNC);
+    if (iFd < 0) {
         UPDATE_LOG_OUT("failed to open");
-        if (iFd >= 0) {
-            close(iFd);
-        }
         return -1;
     }
     if (write(iFd, szText, (size_t)iLen) != (ssize_t)iLen) {
@@ -94,7 +91,7 @@ int UPDATE_WriteDownloadStat(void)
     char szText[s_iStatTextMax + 1] = {0};
     int iLen = std::snprintf(szText, s_iStatTextMax, "Stat:%u,DownladRate:%u",
                              g_stDownloadStat.ulStat, g_stDownloadStat.ulDownloadRate);
-    int iFd = UPDATE_OpenStatFile();
+    int iFd = UPDATE_OpenStatFile(0);
     if (iFd < 0) {
         UPDATE_LOG_OUT("failed to open");
         return -1;

@@ -20,12 +20,9 @@ pthread_mutex_t g_stProgressMutex = PTHREAD_MUTEX_INITIALIZER;
 static void UPDATE_WriteRateFile(uint32_t ulProgress)
 {
     // Never through a link planted at the name.
-    int iFd = FUNC_OpenRegular(UPDATE_RATE_FILE, O_WRONLY, 0644);
-    if (iFd < 0 || ftruncate(iFd, 0) != 0) {
+    int iFd = FUNC_OpenRegular(UPDATE_RATE_FILE, O_WRONLY | O_TRUNC, 0644);
+    if (iFd < 0) {
         UPDATE_LOG("failed to open %s fd %d \n", UPDATE_RATE_FILE, iFd);
-        if (iFd >= 0) {
-            close(iFd);
-        }
         return;
     }
     char szText[16] = {0};
